@@ -1,0 +1,27 @@
+#pragma once
+// The two thermodynamic formulas that several subsystems share.
+
+#include <cmath>
+
+namespace convcast {
+
+// Saturation vapour pressure over water (Magnus form), hPa, for t in °C.
+// Given the dew point it is the vapour pressure of the air. The constant
+// 241.9 is the single-precision value 241.899993896484375, as the sounding
+// conditioning has always used it; the arithmetic is double.
+[[nodiscard]] inline double vapour_pressure(double t_c) {
+    return 6.108 * std::exp(17.5687 * t_c / (t_c + static_cast<double>(241.9f)));
+}
+
+// The same formula in single precision, for the environment-profile builder.
+[[nodiscard]] inline float vapour_pressure(float t_c) {
+    return 6.108f * std::exp(17.5687f * t_c / (t_c + 241.9f));
+}
+
+// The model's saturation specific humidity over water ("formula S"), kg/kg,
+// for the temperature in K and the pressure in hPa.
+[[nodiscard]] inline double saturation_humidity_of(double t_k, double p_hpa) {
+    return 3.8 / p_hpa * std::exp(17.27 * (t_k - 273.15) / (t_k - 35.86));
+}
+
+}  // namespace convcast

@@ -1,0 +1,166 @@
+#include "microphysics/formulas.h"
+#include "microphysics/process_rates.h"
+
+namespace convcast::microphysics {
+
+namespace {
+
+double qsw(const LevelState& s, double t) { return saturation_over_water(t, s.p, cold_branch.t0); }
+double qsi(const LevelState& s, double t) { return saturation_over_ice(t, s.p); }
+double adjustment(const LevelState& s, double t, double qs) {
+    return saturation_adjustment(s.qv, qs, t, cold_branch.g, s.dt);
+}
+// Evaporation of rain against water saturation qs at t (0 without rain).
+double rain_evaporation(const LevelState& s, double t, double qs) {
+    return s.qr - q_min >= 0 ? -diffusional_growth(s.nr, s.rr, s.rer, t, s.qv, qs, lv_squared, s.rho, s.ka, s.dv) : 0;
+}
+double riming_of(const LevelState& s) {
+    return riming(s.qh, s.fl, s.nh, s.efficiency, s.rh, s.rc, s.vc, s.vh, s.qc);
+}
+
+// Step S: after all rain of the level has evaporated, starting from t_start,
+// the hail sublimates against ice saturation in the air cooled and moistened
+// by that rain.
+void hail_sublimation_after_rain(const LevelState& s, double t_start, ProcessRates& r) {
+    const double dt = s.dt;
+    const double t5 = t_start - (s.qr / dt) * lv_over_cp * dt;
+    const double qv5 = dt * r.rain_evaporation + s.qv;
+    const double qsi5 = qsi(s, t5);
+    if (qv5 >= qsi5) {
+        r.hail_sublimation = 0;
+        return;
+    }
+    const double e_s =
+        s.qh - q_min >= 0 ? -diffusional_growth(s.nh, s.rh, s.reh, t5, qv5, qsi5, ls_squared, s.rho, s.ka, s.dv) : 0;
+    r.hail_sublimation = e_s <= s.qh / dt ? e_s : s.qh / dt;
+}
+
+enum class Subsaturation { above_ice, below_ice };  // cases B1 and B2
+
+// Step M: riming in air at or below water saturation, and the further
+// evaporation of cloud water that the riming heat calls for.
+void riming_step(const LevelState& s, Subsaturation kind, double t2, double e_c, ProcessRates& r) {
+    const double dt = s.dt;
+    double e_c2 = 0;
+    if (s.qh - q_min >= 0) {
+        r.riming = riming_of(s);
+        const double t3 = r.riming * lf_over_cp * dt + t2;
+        const double qs3 = qsw(s, t3);
+        e_c2 = -adjustment(s, t3, qs3);
+        if (e_c2 - s.qc / dt >= 0) {
+            e_c2 = s.qc / dt;
+            r.cloud_evaporation = e_c + s.qc / dt;
+            const double e_r = rain_evaporation(s, t3, qs3);
+            if (kind == Subsaturation::above_ice) {
+                r.rain_evaporation = s.qr / dt - e_r < 0 ? s.qr / dt : e_r;
+            } else if (s.qr / dt - e_r < 0) {
+                r.rain_evaporation = s.qr / dt;
+                hail_sublimation_after_rain(s, t3, r);
+            } else {
+                r.rain_evaporation = e_r;
+                r.hail_sublimation = 0;
+            }
+            r.autoconversion = 0;
+            return;
+        }
+    } else {
+        r.riming = 0;
+        e_c2 = 0;
+    }
+    r.cloud_evaporation = e_c + e_c2;
+    r.autoconversion = autoconversion(s.qc, s.rho);
+    if (kind == Subsaturation::below_ice) {
+        r.rain_evaporation = 0;
+        r.hail_sublimation = 0;
+    }
+}
+
+}  // namespace
+
+ProcessRates cold_process_rates(const LevelState& s) {
+    ProcessRates r;
+    const double dt = s.dt;
+    r.hail_melting = 0;
+    r.hail_evaporation = 0;
+    r.rain_freezing = rain_freezing(s.qr, s.t, s.rho, dt);
+    const double t2 = r.rain_freezing * lf_over_cp * dt + s.t;
+    const double qs2 = qsw(s, t2);
+
+    if (s.qv - qs2 > 0) {
+        // Case A: still above water saturation after the freezing heat.
+        r.cloud_evaporation = 0;
+        r.rain_evaporation = 0;
+        r.hail_sublimation = 0;
+        r.accretion = accretion(s.qr, s.nr, s.rr, s.rc, s.vc, s.vr, s.qc);
+        r.riming = riming_of(s);
+        const double t3 = r.riming * lf_over_cp * dt + t2;
+        const double qs3 = qsw(s, t3);
+        if (s.qv - qs3 > 0) {
+            r.autoconversion = autoconversion(s.qc, s.rho);
+            const double qsi3 = qsi(s, t3);
+            r.hail_deposition =
+                s.qh - q_min >= 0 ? diffusional_growth(s.nh, s.rh, s.reh, t3, s.qv, qsi3, ls_squared, s.rho, s.ka, s.dv)
+                                  : 0;
+            const double t4 = r.hail_deposition * ls_over_cp * dt + t3;
+            const double qs4 = qsw(s, t4);
+            r.condensation = s.qv - qs4 > 0 ? adjustment(s, t4, qs4) : 0;
+            return r;
+        }
+        // The riming heat has made the air subsaturated.
+        r.hail_deposition = 0;
+        r.condensation = 0;
+        const double e_c = -adjustment(s, t3, qs3);
+        if (e_c - s.qc / dt >= 0) {
+            r.cloud_evaporation = s.qc / dt;
+            const double e_r = rain_evaporation(s, t3, qs3);
+            if (s.qr / dt - e_r < 0) {
+                r.rain_evaporation = s.qr / dt;
+                hail_sublimation_after_rain(s, t3, r);
+            } else {
+                r.rain_evaporation = e_r;
+            }
+            r.autoconversion = 0;
+            return r;
+        }
+        r.cloud_evaporation = e_c;
+        r.autoconversion = autoconversion(s.qc, s.rho);
+        return r;
+    }
+
+    // Case B: at or below water saturation.
+    r.condensation = 0;
+    r.hail_deposition = 0;
+    const double qsi2 = qsi(s, t2);
+    const double e_c = -adjustment(s, t2, qs2);
+    const Subsaturation kind = s.qv - qsi2 > 0 ? Subsaturation::above_ice : Subsaturation::below_ice;
+
+    if (e_c - s.qc / dt > 0) {
+        r.cloud_evaporation = s.qc / dt;
+        r.accretion = 0;
+        r.autoconversion = 0;
+        r.riming = 0;
+        const double e_r = rain_evaporation(s, t2, qs2);
+        if (kind == Subsaturation::above_ice) {
+            r.rain_evaporation = s.qr / dt - e_r < 0 ? s.qr / dt : e_r;
+            r.hail_sublimation = 0;
+        } else if (s.qr / dt - e_r < 0) {
+            r.rain_evaporation = s.qr / dt;
+            hail_sublimation_after_rain(s, t2, r);
+        } else {
+            r.rain_evaporation = e_r;
+            r.hail_sublimation = 0;
+        }
+        return r;
+    }
+
+    r.cloud_evaporation = e_c;
+    if (kind == Subsaturation::above_ice) {
+        r.rain_evaporation = 0;
+        r.hail_sublimation = 0;
+    }
+    r.accretion = accretion(s.qr, s.nr, s.rr, s.rc, s.vc, s.vr, s.qc);
+    riming_step(s, kind, t2, e_c, r);
+    return r;
+}
+
+}  // namespace convcast::microphysics

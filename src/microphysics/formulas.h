@@ -1,0 +1,114 @@
+#pragma once
+// The small pure formulas of the bulk microphysics, in cgs units (radii in cm,
+// densities in g/cm³, fall speeds in cm/s, number concentrations per cm³).
+// π is 3.14 throughout, as the scheme has always been tuned with it; every
+// expression keeps its written order of operations.
+
+#include <cmath>
+
+namespace convcast::microphysics {
+
+// Latent heats over the specific heat of air at constant pressure, K per unit mixing ratio.
+inline constexpr double lv_over_cp = 2488.557213930348;
+inline constexpr double ls_over_cp = 2832.8358208955224;
+inline constexpr double lf_over_cp = 333.23383084577114;
+// Squares of the latent heats of vaporisation and sublimation, J²/kg².
+inline constexpr double lv_squared = 6255001000000.0;
+inline constexpr double ls_squared = 8105409000000.0;
+inline constexpr double q_min = 1e-10;  // presence threshold of rain and hail
+// The single-precision value of one third, used in every cube root of the scheme.
+inline constexpr double one_third = 0.3333333432674408;
+
+// Constants of the two branches: the melting point of the saturation formula
+// and the matching G = T0 - 35.86 of the saturation adjustment.
+struct BranchConstants {
+    double t0;
+    double g;
+};
+inline constexpr BranchConstants warm_branch{273.15, 237.29};
+inline constexpr BranchConstants cold_branch{273.14, 237.27999999999997};
+
+// Saturation mixing ratio over water (Tetens form).
+[[nodiscard]] inline double saturation_over_water(double t, double p_hpa, double t0) {
+    return std::exp(17.27 * (t - t0) / (t - 35.86)) * 3.8 / p_hpa;
+}
+
+// Saturation mixing ratio over ice.
+[[nodiscard]] inline double saturation_over_ice(double t, double p_hpa) {
+    return std::exp(21.87 * (t - 273.14) / (t - 8.0)) * 3.8 / p_hpa;
+}
+
+// Saturation adjustment of the vapour qv against qs = qsw(t): the rate that
+// brings the air to saturation in one step, allowing for the latent heat.
+// Positive: condensation; negative: its negative is an evaporation rate.
+[[nodiscard]] inline double saturation_adjustment(double qv, double qs, double t, double g, double dt) {
+    const double d = t - 35.86;
+    return ((qv - qs) / (1 + qs * lv_over_cp * 17.27 * g / (d * d))) / dt;
+}
+
+// Diffusional growth of a precipitation category (number n, radius r,
+// Reynolds number re) with ventilation, against the saturation value qs:
+// positive for growth, its negative an evaporation or sublimation rate.
+[[nodiscard]] inline double diffusional_growth(double n, double r, double re, double t, double q, double qs,
+                                               double latent_squared, double rho, double ka, double dv) {
+    return (1 + 0.22 * std::sqrt(re)) * (n / rho) * 4 * 3.14 * r * (q / qs - 1) /
+           (latent_squared / (ka * 10000.0 * 461.5 * (t * t)) + 1 / (rho * qs * dv));
+}
+
+// Accretion of cloud water by rain (the collection efficiency 0.98 enters twice).
+[[nodiscard]] inline double accretion(double qr, double nr, double rr, double rc, double vc, double vr, double qc) {
+    if (qr - q_min >= 0) return nr * 3.14 * 0.98 * ((rr + rc) * (rr + rc)) * std::fabs(vc - vr) * qc * 0.98;
+    return 0;
+}
+
+// Kessler autoconversion above a cloud water content of 0.5 g/m³ (5e-07 g/cm³).
+[[nodiscard]] inline double autoconversion(double qc, double rho) {
+    if (qc - 5e-07 / rho > 0) return (qc - 5e-07 / rho) * 0.001;
+    return 0;
+}
+
+// Melting of hail with ventilation.
+[[nodiscard]] inline double hail_melting(double qh, double reh, double t, double rho) {
+    if (qh - q_min >= 0)
+        return (1 + 0.22 * std::sqrt(reh)) * 0.0647 * 7.26e-07 * (t - 273.14) * std::sqrt(rho * qh) / rho;
+    return 0;
+}
+
+// Riming: collection of cloud droplets by hail, less the fraction lost.
+[[nodiscard]] inline double riming(double qh, double loss, double nh, double efficiency, double rh, double rc,
+                                   double vc, double vh, double qc) {
+    if (qh - q_min >= 0)
+        return (1 - loss) * (nh * 3.14 * efficiency * ((rh + rc) * (rh + rc)) * std::fabs(vc - vh) * qc);
+    return 0;
+}
+
+// Freezing of rain (Bigg type), capped at what the rain holds.
+[[nodiscard]] inline double rain_freezing(double qr, double t, double rho, double dt) {
+    if (!(qr - q_min > 0)) return 0;
+    if (t <= 238.16) return qr / dt;
+    if (t > 263.16) return 0;
+    const double f = std::pow(qr, 1.75) * ((std::exp(0.66 * (273.16 - t)) - 1) * 0.01770182 * std::pow(rho, 0.75));
+    return f >= qr / dt ? qr / dt : f;
+}
+
+// Reynolds number and terminal fall speed (cm/s) of a particle of radius r
+// from its Best number x and the kinematic viscosity nu (Beard-type fits).
+struct FallSpeed {
+    double reynolds_number;
+    double fall_speed;
+};
+[[nodiscard]] inline FallSpeed fall_speed(double x, double r, double nu) {
+    if (!(r > 0 && x > 0)) return {0, 0};
+    double re;
+    if (x <= 120) {
+        const double x2 = x * x;
+        re = x / 24 - 0.00023363 * x2 + 2.05e-06 * (x * x * x) - 6.9105e-09 * (x2 * x2);
+    } else {
+        const double y = std::log10(x);
+        const double w = (0.986 * y - 1.29536) - 0.046677 * (y * y) + 0.0011235 * (y * y * y);
+        re = std::pow(10.0, w);
+    }
+    return {re, nu * re / r * 0.5};
+}
+
+}  // namespace convcast::microphysics

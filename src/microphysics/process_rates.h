@@ -1,0 +1,46 @@
+#pragma once
+// The eleven process rates of one level, from the state of that level.
+
+namespace convcast::microphysics {
+
+// What the rates of one level read (cgs in the microphysics, see formulas.h).
+struct LevelState {
+    double t;    // temperature, K
+    double p;    // pressure, hPa
+    double qv, qc, qr, qh;  // mixing ratios
+    double rho;  // air density, g/cm³
+    double dv;   // vapour diffusivity, cm²/s
+    double ka;   // thermal conductivity
+    double nr, rr, rer, vr;  // rain number, radius, Reynolds number, fall speed
+    double nh, rh, reh, vh;  // hail number, radius, Reynolds number, fall speed
+    double rc;   // cloud-droplet radius of the previous step, cm
+    double vc;   // cloud-droplet fall speed (0)
+    double fl;   // riming loss fraction
+    double dt;   // time step, s
+    double efficiency;  // collection efficiency of cloud droplets by hail
+};
+
+// The eleven rates, 1/s.
+struct ProcessRates {
+    double condensation = 0;
+    double cloud_evaporation = 0;
+    double rain_evaporation = 0;
+    double hail_evaporation = 0;
+    double hail_sublimation = 0;
+    double hail_deposition = 0;
+    double rain_freezing = 0;
+    double hail_melting = 0;
+    double riming = 0;
+    double autoconversion = 0;
+    double accretion = 0;
+};
+
+// Warm branch; also returns the saturation value it used (the level's new
+// saturation humidity).
+[[nodiscard]] ProcessRates warm_process_rates(const LevelState& s, double& saturation_humidity);
+
+// Cold branch: freezing, riming, deposition, sublimation with latent heat
+// given to a working temperature before each further saturation test.
+[[nodiscard]] ProcessRates cold_process_rates(const LevelState& s);
+
+}  // namespace convcast::microphysics

@@ -1,0 +1,65 @@
+#include <cmath>
+
+#include "microphysics/formulas.h"
+#include "microphysics/microphysics.h"
+
+namespace convcast {
+
+using namespace microphysics;
+
+void update_spectra(ModelColumn& c, bool with_best_numbers, const Settings& settings) {
+    const int nz = c.nz;
+    for (int k = 1; k <= nz - 1; ++k) {
+        if (with_best_numbers && c.rain[k] < q_min) c.rain[k] = 0;
+        if (c.rain[k] - q_min >= 0) {
+            const double slope = std::pow(c.rain_intercept * 3.14 / (c.air_density_cgs[k] * c.rain[k]), 0.25);
+            c.rain_slope[k] = slope;
+            c.rain_number[k] = c.rain_intercept / slope;
+            const double radius = std::pow(0.75 / (slope * slope * slope), one_third);
+            c.rain_mean_radius[k] = radius;
+            if (with_best_numbers)
+                c.rain_best_number[k] =
+                    std::fabs((radius * radius * radius) * 4105.014 * c.best_number_factor[k] * c.rain_density[k] * 1.0);
+        } else {
+            c.rain_slope[k] = 0;
+            c.rain_number[k] = 0;
+            c.rain_mean_radius[k] = 0;
+            if (with_best_numbers) c.rain_best_number[k] = 0;
+        }
+    }
+    for (int k = 1; k <= nz - 1; ++k) {
+        // The end-of-step pass needs hail strictly above the threshold.
+        const bool present = with_best_numbers ? c.hail[k] - q_min > 0 : c.hail[k] - q_min >= 0;
+        if (present) {
+            c.hail_density[k] = settings.hail_density_gcm3;
+            const double slope =
+                std::pow(c.hail_density[k] * 3.14 * c.hail_intercept / (c.air_density_cgs[k] * c.hail[k]), 0.25);
+            c.hail_slope[k] = slope;
+            c.hail_number[k] = c.hail_intercept / slope;
+            const double radius = std::pow(0.75 / (slope * slope * slope), one_third);
+            c.hail_mean_radius[k] = radius;
+            if (with_best_numbers)
+                c.hail_best_number[k] =
+                    std::fabs((radius * radius * radius) * 4105.014 * c.best_number_factor[k] * c.hail_density[k] * 1.0);
+        } else {
+            c.hail_slope[k] = 0;
+            c.hail_mean_radius[k] = 0;
+            c.hail_number[k] = 0;
+            c.hail_density[k] = 0;
+            if (with_best_numbers) c.hail_best_number[k] = 0;
+        }
+    }
+}
+
+void update_fall_speeds(ModelColumn& c) {
+    for (int k = 1; k <= c.nz - 1; ++k) {
+        const FallSpeed rain = fall_speed(c.rain_best_number[k], c.rain_mean_radius[k], c.kinematic_viscosity[k]);
+        c.rain_reynolds_number[k] = rain.reynolds_number;
+        c.rain_fall_speed[k] = rain.fall_speed;
+        const FallSpeed hail = fall_speed(c.hail_best_number[k], c.hail_mean_radius[k], c.kinematic_viscosity[k]);
+        c.hail_reynolds_number[k] = hail.reynolds_number;
+        c.hail_fall_speed[k] = hail.fall_speed;
+    }
+}
+
+}  // namespace convcast

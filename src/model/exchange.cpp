@@ -1,0 +1,115 @@
+#include "model/cloud_model.h"
+
+namespace convcast {
+
+namespace {
+constexpr double gravity = 9.81;             // m/s²
+constexpr double dry_adiabatic_lapse = 0.0098;  // K/m, cooling of rising air
+constexpr double clip_threshold = 1e-10;     // kg/kg of rain and hail
+}  // namespace
+
+void update_mixing_coefficient(ModelColumn& c, const Settings& s) {
+    // Mixing weakens once the cloud is thicker than the set thickness: the
+    // coefficient scales with the diameter in km over the thickness.
+    if (c.cloud_thickness_km > s.mixing_thickness_km)
+        c.lateral_mixing = s.mixing_coefficient * 2.0 * s.cloud_radius_m / 1000.0 / c.cloud_thickness_km;
+    else
+        c.lateral_mixing = s.mixing_coefficient;
+}
+
+void compute_virtual_temperature(ModelColumn& c) {
+    for (int k = 1; k <= c.nz; ++k) c.virtual_temperature[k] = (c.vapour[k] * 0.608 + 1.0) * c.temperature[k];
+}
+
+// Continuity in a cylinder: u = -(R/2) (1/rho) d(rho w)/dz, centred differences.
+void compute_edge_inflow(ModelColumn& c, const Settings& s) {
+    const auto& w = c.updraft;
+    const auto& rho = c.air_density;
+    for (int k = 2; k <= c.nz - 1; ++k)
+        c.edge_inflow[k] = -((w[k + 1] - w[k - 1]) / (s.dz_m * 2) +
+                             (rho[k + 1] - rho[k - 1]) * (w[k] / rho[k]) / (s.dz_m * 2)) *
+                           (s.cloud_radius_m * 0.5);
+}
+
+void select_edge_values(ModelColumn& c) {
+    for (int k = 1; k <= c.nz; ++k) {
+        c.abs_updraft[k] = c.updraft[k] >= 0 ? c.updraft[k] : -c.updraft[k];
+        if (c.edge_inflow[k] < 0) {  // inflow: the side carries environmental air
+            c.edge_updraft[k] = c.env_updraft[k];
+            c.edge_temperature[k] = c.env_temperature_k[k];
+            c.edge_vapour[k] = c.env_humidity[k];
+            c.edge_cloud_water[k] = c.env_cloud_water[k];
+            c.edge_rain[k] = c.env_rain[k];
+            c.edge_hail[k] = c.env_hail[k];
+        } else {  // outflow or none: the cloud's own values
+            c.edge_updraft[k] = c.updraft[k];
+            c.edge_temperature[k] = c.temperature[k];
+            c.edge_vapour[k] = c.vapour[k];
+            c.edge_cloud_water[k] = c.cloud_water[k];
+            c.edge_rain[k] = c.rain[k];
+            c.edge_hail[k] = c.hail[k];
+        }
+    }
+}
+
+void exchange_update(double dt, double& x, double abs_w, double u, double alpha, double radius, double x_env,
+                     double x_edge, double s1, double s2) {
+    const double c_in = 2.0 / radius * u;
+    const double a = (x - x_edge) * c_in;
+    const double c_mix = alpha / radius * 2.0 * abs_w;
+    x = ((x_env - x) * c_mix + a + s1 + s2) * dt + x;
+}
+
+void exchange_scalars(ModelColumn& c, const Settings& s) {
+    const int nz = c.nz;
+    auto sweep = [&](LevelTable<double>& x, const LevelTable<double>& x_env, const LevelTable<double>& x_edge,
+                     bool adiabatic_cooling) {
+        for (int k = 2; k <= nz - 1; ++k) {
+            c.extra_tendency_1[k] = adiabatic_cooling ? -(c.updraft_prev[k] * dry_adiabatic_lapse) : 0;
+            c.extra_tendency_2[k] = 0;
+            exchange_update(s.dt_s, x[k], c.abs_updraft[k], c.edge_inflow[k], c.lateral_mixing, s.cloud_radius_m,
+                            x_env[k], x_edge[k], c.extra_tendency_1[k], c.extra_tendency_2[k]);
+        }
+    };
+    sweep(c.temperature, c.env_temperature_k, c.edge_temperature, true);
+    sweep(c.vapour, c.env_humidity, c.edge_vapour, false);
+    sweep(c.cloud_water, c.env_cloud_water, c.edge_cloud_water, false);
+    sweep(c.rain, c.env_rain, c.edge_rain, false);
+    sweep(c.hail, c.env_hail, c.edge_hail, false);
+}
+
+void update_updraft(ModelColumn& c, const Settings& s) {
+    const int nz = c.nz;
+    for (int k = 2; k <= nz - 1; ++k) {
+        // Buoyancy from the virtual temperature before this step's exchange,
+        // and the weight of the previous step's condensate.
+        c.extra_tendency_1[k] =
+            (c.virtual_temperature[k] - c.env_virtual_temperature[k]) * gravity / c.env_virtual_temperature[k];
+        c.extra_tendency_2[k] = -((c.cloud_water_prev[k] + c.rain_prev[k] + c.hail_prev[k]) * gravity);
+        if (c.time_min <= s.band_end_min && c.time_min >= s.band_start_min && c.level_height_m[k] >= s.band_bottom_m &&
+            c.level_height_m[k] <= s.band_top_m)
+            c.extra_tendency_2[k] = s.band_accel + c.extra_tendency_2[k];
+    }
+    if (c.time_min <= s.forcing_end_min)
+        c.extra_tendency_2[s.forcing_level] = s.forcing_accel + c.extra_tendency_2[s.forcing_level];
+    for (int k = 2; k <= nz - 1; ++k)
+        exchange_update(s.dt_s, c.updraft[k], c.abs_updraft[k], c.edge_inflow[k], c.lateral_mixing, s.cloud_radius_m,
+                        c.env_updraft[k], c.edge_updraft[k], c.extra_tendency_1[k], c.extra_tendency_2[k]);
+}
+
+void clip_hydrometeors(ModelColumn& c) {
+    for (int k = 1; k <= c.nz; ++k) {
+        if (c.rain[k] < clip_threshold) c.rain[k] = 0;
+        if (c.hail[k] < clip_threshold) c.hail[k] = 0;
+        if (c.cloud_water[k] < 0) c.cloud_water[k] = 0;
+    }
+}
+
+void rain_hail_lower_boundary(ModelColumn& c) {
+    c.rain[1] = c.rain[2] * 2.0 - c.rain[3];
+    if (!(c.rain[1] > 0)) c.rain[1] = 0;
+    c.hail[1] = c.hail[2] * 2.0 - c.hail[3];
+    if (!(c.hail[1] > 0)) c.hail[1] = 0;
+}
+
+}  // namespace convcast

@@ -1,0 +1,68 @@
+#include <cmath>
+
+#include "diagnostics/diagnostics.h"
+#include "microphysics/microphysics.h"
+#include "model/cloud_model.h"
+
+namespace convcast {
+
+namespace {
+
+// The lowest level of the first prognostic field that is not finite.
+std::optional<int> first_non_finite_level(const ModelColumn& c) {
+    for (int k = 1; k <= c.nz; ++k) {
+        if (!std::isfinite(c.updraft[k]) || !std::isfinite(c.temperature[k]) || !std::isfinite(c.vapour[k]) ||
+            !std::isfinite(c.cloud_water[k]) || !std::isfinite(c.rain[k]) || !std::isfinite(c.hail[k]))
+            return k;
+    }
+    return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<NonFiniteState> run_cloud_model(ModelColumn& c, ForecastSummary& summary,
+                                              const EnvironmentLookup& environment, double surface_pressure_hpa,
+                                              const Settings& s, const StepObserver& observer) {
+    initialize_model_column(c, summary, environment, surface_pressure_hpa, s);
+    std::optional<NonFiniteState> non_finite;
+
+    for (int n = 1; n <= s.step_count; ++n) {
+        c.time_min = c.step_number * s.dt_s / 60;  // time at the start of the step
+        c.step_number = n;
+
+        apply_updraft_impulse(c, s);
+        apply_moisture_impulse(c, s);
+        update_mixing_coefficient(c, s);
+        advect_fields(c, s);
+        fall_out(c, s);
+        compute_virtual_temperature(c);
+        compute_edge_inflow(c, s);
+        smooth_advecting_velocity(c);
+        select_edge_values(c);
+        exchange_scalars(c, s);
+        update_updraft(c, s);
+        clip_hydrometeors(c);
+        update_spectra(c, /*with_best_numbers=*/false, s);
+        compute_process_rates(c, s);
+        apply_process_rates(c, s);
+        rain_hail_lower_boundary(c);
+        clip_hydrometeors(c);
+        remove_initial_excess(c, s);
+        apply_surface_cooling(c, s);
+        update_spectra(c, /*with_best_numbers=*/true, s);
+        update_fall_speeds(c);
+        find_cloud_edges(c);
+        save_previous_state(c);
+        update_forecast_diagnostics(c, summary);
+
+        if (!non_finite) {
+            if (const auto level = first_non_finite_level(c)) non_finite = NonFiniteState{n, *level};
+        }
+        if (observer) observer(c, summary);
+    }
+
+    evaluate_thunderstorm_criterion(c, summary);
+    return non_finite;
+}
+
+}  // namespace convcast

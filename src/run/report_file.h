@@ -1,0 +1,13 @@
+#pragma once
+// output.dat: the forecast report, Russian text in Windows-1251 with CRLF.
+
+#include <string>
+
+#include "common/records.h"
+
+namespace convcast {
+
+// The report's bytes, exactly as output.dat holds them.
+[[nodiscard]] std::string forecast_report_bytes(const ForecastSummary& summary);
+
+}  // namespace convcast

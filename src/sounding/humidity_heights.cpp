@@ -1,0 +1,36 @@
+#include <cmath>
+
+#include "common/thermo.h"
+#include "sounding/conditioning.h"
+
+namespace convcast {
+
+ConditionedSounding derive_humidity_and_heights(const SoundingTables& adjusted) {
+    const int n = adjusted.level_count;
+    ConditionedSounding c(n);
+    for (int k = 1; k <= n; ++k) {
+        const double p = adjusted.pressure_hpa[k];
+        c.pressure_hpa[k] = p;
+        c.temperature_c[k] = adjusted.temperature_c[k];
+        c.dew_point_c[k] = adjusted.dew_point_c[k];
+        const double e = vapour_pressure(adjusted.dew_point_c[k]);
+        c.vapour_pressure_hpa[k] = e;
+        const double q = 0.622 * e * 1 / (p - 0.378 * e);
+        c.specific_humidity[k] = q;
+        c.gas_constant[k] = (1 - q) * 287.05 + q * 461.51;
+    }
+    if (n >= 1) c.height_m[1] = 0;
+    auto& t = c.temperature_c;
+    // Hypsometric relation for a layer whose temperature is linear in height,
+    // with the gas constant of the layer's upper level.
+    for (int k = 1; k <= n - 1; ++k) {
+        if (t[k + 1] == t[k]) t[k + 1] = t[k] + 0.0001;  // avoids 0/0 in an isothermal layer
+        const double a = ((t[k + 1] - t[k]) * c.gas_constant[k + 1]) / 9.8 *
+                         std::log(c.pressure_hpa[k + 1] / c.pressure_hpa[k]);
+        c.height_m[k + 1] = c.height_m[k] - a / std::log((t[k + 1] + 273.15) / (t[k] + 273.15));
+    }
+    c.surface_pressure_hpa = n >= 1 ? c.pressure_hpa[1] : 0;
+    return c;
+}
+
+}  // namespace convcast

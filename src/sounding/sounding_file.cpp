@@ -1,0 +1,107 @@
+#include "sounding/sounding_file.h"
+
+#include <vector>
+
+#include "common/fixed_fields.h"
+#include "common/number_reader.h"
+#include "common/run_stop.h"
+
+namespace convcast {
+
+Sounding read_sounding_levels(std::string_view content, SoundingReadEnd* end) {
+    const std::vector<TextLine> lines = split_lines(content);
+    std::vector<SoundingLevel> levels;
+    SoundingReadEnd stop;
+    std::size_t line = 0;
+    bool reading = true;
+    while (reading && line < lines.size()) {
+        double values[3];
+        int found = 0;
+        // A level starts at the beginning of a line and may take the lines after it.
+        while (found < 3 && line < lines.size()) {
+            const TextLine& current = lines[line++];
+            for (std::string_view item : split_items(current.text)) {
+                if (!parse_real(item, values[found])) {
+                    stop.at_end_of_file = false;
+                    stop.line = current.number;
+                    stop.item = std::string(item);
+                    reading = false;
+                    break;
+                }
+                if (++found == 3) break;  // the rest of the line is ignored
+            }
+            if (!reading) break;
+        }
+        if (!reading) break;
+        if (found < 3) {
+            stop.partial_level = found > 0;
+            break;
+        }
+        levels.push_back({values[0], values[1], values[2]});
+    }
+    Sounding sounding(static_cast<int>(levels.size()));
+    for (int i = 1; i <= sounding.level_count; ++i) {
+        const SoundingLevel& level = levels[static_cast<std::size_t>(i - 1)];
+        sounding.pressure_hpa[i] = level.pressure_hpa;
+        sounding.temperature_c[i] = level.temperature_c;
+        sounding.dew_point_c[i] = level.dew_point_c;
+    }
+    if (end) *end = stop;
+    return sounding;
+}
+
+void validate_sounding(const Sounding& s, ErrorLog& log) {
+    const int n = s.level_count;
+
+    bool out_of_order = false;
+    for (int i = 1; i <= n - 1; ++i)
+        if (s.pressure_hpa[i + 1] >= s.pressure_hpa[i]) out_of_order = true;
+
+    bool non_positive = false;
+    for (int i = 1; i <= n; ++i)
+        if (s.pressure_hpa[i] <= 0) non_positive = true;
+
+    int dew_point_errors = 0;
+    for (int i = 1; i <= n; ++i) {
+        if (s.dew_point_c[i] > s.temperature_c[i]) {
+            ++dew_point_errors;
+            log.entry("ОШИБКА. Точка росы не может быть выше, чем температура.",
+                      "Строка: " + integer_field(i, 3) + " Значение температуры: " +
+                          real_field(s.temperature_c[i], 6, 1) + " Значение точки росы: " +
+                          real_field(s.dew_point_c[i], 6, 1));
+        }
+    }
+
+    if (out_of_order) {
+        log.entry("ОШИБКА. Нарушен порядок следования точек.", "Давление должно монотонно убывать.");
+        throw RunStop(StopReason::input_error, "the pressure does not decrease strictly from one level to the next");
+    }
+    if (non_positive) {
+        log.entry("ОШИБКА. Давление должно быть сугубо положительной величиной.");
+        throw RunStop(StopReason::input_error, "a pressure is zero or negative");
+    }
+    if (dew_point_errors > 0)
+        throw RunStop(StopReason::input_error, std::to_string(dew_point_errors) +
+                                                   (dew_point_errors == 1 ? " level has" : " levels have") +
+                                                   " a dew point above the temperature");
+    // The profile needs at least one layer, that is two levels.
+    if (n < 2) {
+        log.entry("ОШИБКА. Зондирование должно содержать не менее двух уровней.",
+                  "Прочитано уровней: " + integer_field(n, 3));
+        throw RunStop(StopReason::input_error, "the sounding has " + std::to_string(n) +
+                                                   (n == 1 ? " level" : " levels") + ", at least 2 are needed");
+    }
+
+    for (int i = 1; i <= n; ++i) {
+        const double t = s.temperature_c[i];
+        if (t > 50 || t < -100)
+            log.entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры.",
+                      "Строка: " + integer_field(i, 3) + " Значение: " + real_field(t, 6, 1));
+        const double td = s.dew_point_c[i];
+        if (td > 50 || td < -100)
+            log.entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры точки росы.",
+                      "Строка: " + integer_field(i, 3) + " Значение: " + real_field(td, 6, 1));
+    }
+}
+
+}  // namespace convcast
