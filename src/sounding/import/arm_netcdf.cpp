@@ -1,0 +1,234 @@
+// ARM sonde netCDF files (datastreams such as twpsondewnpnC3.b1): one record
+// per sample along the time dimension, with the variables
+//   pres (hPa), tdry (C), dp (C), float32, missing_value -9999.
+// Other names of the same quantities (pressure, temp, dewpoint, ...) and the
+// units Pa, kPa and K are read too. A value is missing when it equals the
+// variable's missing_value or _FillValue, or is NaN. Records are counted from
+// 0, as netCDF tools show them.
+
+#include <array>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "sounding/import/readers.h"
+#include "sounding/import/source_value.h"
+
+#ifdef CONVCAST_HAVE_NETCDF
+#include <netcdf.h>
+#include <netcdf_mem.h>
+#endif
+
+namespace convcast {
+
+#ifndef CONVCAST_HAVE_NETCDF
+
+bool netcdf_supported() { return false; }
+
+namespace import_detail {
+
+SourceSounding read_arm_netcdf(std::string_view, const std::string&, const ImportOptions&) {
+    throw ImportError(0, "this is a netCDF file, and this convcast was built without the netCDF library "
+                         "(configure with -DCONVCAST_NETCDF=ON and the package libnetcdf-dev)");
+}
+
+}  // namespace import_detail
+
+#else
+
+bool netcdf_supported() { return true; }
+
+namespace import_detail {
+
+namespace {
+
+void check(int status, const std::string& what) {
+    if (status != NC_NOERR) throw ImportError(0, "netCDF: " + what + ": " + nc_strerror(status));
+}
+
+// Closes the file however the reading ends.
+class OpenFile {
+public:
+    OpenFile(std::string_view content, const std::string& path) {
+        if (!path.empty()) {
+            check(nc_open(path.c_str(), NC_NOWRITE, &id_), "cannot open the file");
+        } else {
+            // The library wants a writable pointer even to read; give it a copy.
+            copy_.assign(content.begin(), content.end());
+            check(nc_open_mem("sounding", NC_NOWRITE, copy_.size(), copy_.data(), &id_), "cannot read the data");
+        }
+    }
+    ~OpenFile() { nc_close(id_); }
+    OpenFile(const OpenFile&) = delete;
+    OpenFile& operator=(const OpenFile&) = delete;
+    [[nodiscard]] int id() const { return id_; }
+
+private:
+    std::vector<char> copy_;
+    int id_ = -1;
+};
+
+std::string text_attribute(int file, int variable, const char* name) {
+    nc_type type = 0;
+    std::size_t length = 0;
+    if (nc_inq_att(file, variable, name, &type, &length) != NC_NOERR || type != NC_CHAR) return {};
+    std::string text(length, '\0');
+    if (nc_get_att_text(file, variable, name, text.data()) != NC_NOERR) return {};
+    while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
+    return text;
+}
+
+struct Variable {
+    std::string name;
+    int id = -1;
+    nc_type type = 0;
+    std::size_t length = 0;
+    std::string units;
+    std::vector<double> markers;  // missing_value and _FillValue, in the variable's type
+};
+
+int find_variable(int file, std::initializer_list<const char*> names) {
+    for (const char* name : names) {
+        int id = -1;
+        if (nc_inq_varid(file, name, &id) == NC_NOERR) return id;
+    }
+    return -1;
+}
+
+Variable describe(int file, int id, const char* quantity) {
+    Variable v;
+    v.id = id;
+    char name[NC_MAX_NAME + 1] = {};
+    int dims = 0;
+    int dim_ids[NC_MAX_VAR_DIMS] = {};
+    check(nc_inq_var(file, id, name, &v.type, &dims, dim_ids, nullptr), std::string("the ") + quantity + " variable");
+    v.name = name;
+    if (dims != 1)
+        throw ImportError(0, "netCDF: the " + std::string(quantity) + " variable '" + v.name + "' has " +
+                                 std::to_string(dims) + " dimensions, expected 1 (time)");
+    check(nc_inq_dimlen(file, dim_ids[0], &v.length), "the dimension of '" + v.name + "'");
+    if (v.type == NC_CHAR || v.type == NC_STRING)
+        throw ImportError(0, "netCDF: the " + std::string(quantity) + " variable '" + v.name +
+                                 "' holds text, expected numbers");
+    v.units = text_attribute(file, id, "units");
+    for (const char* marker : {"missing_value", "_FillValue"}) {
+        std::size_t length = 0;
+        nc_type type = 0;
+        if (nc_inq_att(file, id, marker, &type, &length) != NC_NOERR || length != 1 || type == NC_CHAR) continue;
+        if (v.type == NC_FLOAT) {
+            float f = 0;
+            if (nc_get_att_float(file, id, marker, &f) == NC_NOERR) v.markers.push_back(f);
+        } else {
+            double d = 0;
+            if (nc_get_att_double(file, id, marker, &d) == NC_NOERR) v.markers.push_back(d);
+        }
+    }
+    return v;
+}
+
+// The values of a variable as input.dat values; empty where missing.
+std::vector<std::optional<ImportedValue>> read_values(int file, const Variable& v) {
+    std::vector<std::optional<ImportedValue>> out(v.length);
+    const auto missing = [&v](double x) {
+        if (std::isnan(x)) return true;
+        for (double m : v.markers)
+            if (x == m) return true;
+        return false;
+    };
+    if (v.type == NC_FLOAT) {
+        std::vector<float> data(v.length);
+        if (v.length > 0) check(nc_get_var_float(file, v.id, data.data()), "reading '" + v.name + "'");
+        for (std::size_t k = 0; k < v.length; ++k)
+            if (!missing(data[k]) && std::isfinite(data[k])) out[k] = value_from_float(data[k]);
+    } else {
+        std::vector<double> data(v.length);
+        if (v.length > 0) check(nc_get_var_double(file, v.id, data.data()), "reading '" + v.name + "'");
+        for (std::size_t k = 0; k < v.length; ++k)
+            if (!missing(data[k]) && std::isfinite(data[k])) out[k] = value_from_double(data[k]);
+    }
+    return out;
+}
+
+std::string lower(std::string s) {
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+void convert_pressure(std::vector<std::optional<ImportedValue>>& values, const Variable& v) {
+    const std::string u = lower(v.units);
+    int shift = 0;
+    if (u.empty() || u == "hpa" || u == "mb" || u == "mbar" || u == "millibar" || u == "millibars") shift = 0;
+    else if (u == "pa") shift = 2;
+    else if (u == "kpa") shift = -1;
+    else
+        throw ImportError(0, "netCDF: the pressure variable '" + v.name + "' has units '" + v.units +
+                                 "', expected hPa, mb, Pa or kPa");
+    if (shift != 0)
+        for (auto& x : values)
+            if (x) x = shift_decimal(*x, shift);
+}
+
+void convert_temperature(std::vector<std::optional<ImportedValue>>& values, const Variable& v) {
+    const std::string u = lower(v.units);
+    if (u.empty() || u == "c" || u == "degc" || u == "deg c" || u == "celsius" || u == "degree_celsius" ||
+        u == "degrees_celsius" || u == "\xC2\xB0" "c")
+        return;
+    if (u == "k" || u == "kelvin" || u == "degk") {
+        for (auto& x : values)
+            if (x) x = kelvin_to_celsius(*x);
+        return;
+    }
+    throw ImportError(0, "netCDF: the variable '" + v.name + "' has units '" + v.units + "', expected C or K");
+}
+
+}  // namespace
+
+SourceSounding read_arm_netcdf(std::string_view content, const std::string& path, const ImportOptions& options) {
+    check_single_sounding(options, SourceFormat::arm_netcdf);
+    const OpenFile file(content, path);
+    const int f = file.id();
+    const int p_id = find_variable(f, {"pres", "pressure", "PRES", "air_pressure", "p"});
+    const int t_id = find_variable(f, {"tdry", "temp", "temperature", "TEMP", "air_temperature", "ta", "T"});
+    const int td_id =
+        find_variable(f, {"dp", "dewpoint", "dew_point", "DWPT", "dew_point_temperature", "dwpt", "td", "Td"});
+    if (p_id < 0 || t_id < 0 || td_id < 0)
+        throw ImportError(0, std::string("netCDF: no ") +
+                                 (p_id < 0 ? "pressure" : t_id < 0 ? "temperature" : "dew-point") +
+                                 " variable; expected the ARM sonde variables pres, tdry and dp");
+    const Variable p = describe(f, p_id, "pressure");
+    const Variable t = describe(f, t_id, "temperature");
+    const Variable td = describe(f, td_id, "dew-point");
+    if (t.length != p.length || td.length != p.length)
+        throw ImportError(0, "netCDF: '" + p.name + "', '" + t.name + "' and '" + td.name + "' have " +
+                                 std::to_string(p.length) + ", " + std::to_string(t.length) + " and " +
+                                 std::to_string(td.length) + " records, expected the same number");
+    std::vector<std::optional<ImportedValue>> pressure = read_values(f, p);
+    std::vector<std::optional<ImportedValue>> temperature = read_values(f, t);
+    std::vector<std::optional<ImportedValue>> dew_point = read_values(f, td);
+    convert_pressure(pressure, p);
+    convert_temperature(temperature, t);
+    convert_temperature(dew_point, td);
+
+    SourceSounding out;
+    out.format = SourceFormat::arm_netcdf;
+    const std::string facility = text_attribute(f, NC_GLOBAL, "facility_id");
+    const int base_time = find_variable(f, {"base_time"});
+    const std::string launch = base_time >= 0 ? text_attribute(f, base_time, "string") : std::string();
+    out.description = facility + (facility.empty() || launch.empty() ? "" : ", ") + launch;
+    out.levels.resize(p.length);
+    for (std::size_t k = 0; k < p.length; ++k) {
+        SourceLevel& level = out.levels[k];
+        level.where = "record " + std::to_string(k);
+        level.pressure_hpa = std::move(pressure[k]);
+        level.temperature_c = std::move(temperature[k]);
+        level.dew_point_c = std::move(dew_point[k]);
+    }
+    return out;
+}
+
+}  // namespace import_detail
+
+#endif
+
+}  // namespace convcast

@@ -1,0 +1,113 @@
+#pragma once
+// Observed soundings from the text and netCDF formats of archives and data
+// feeds, turned into the levels of input.dat.
+//
+// Formats, recognised from the content (never from the file name):
+//   - SPC %RAW% (SHARPpy files): %TITLE%, a column line, %RAW% ... %END%;
+//   - University of Wyoming TEXT:LIST, as the page or its <PRE> text;
+//   - University of Wyoming CSV (time, longitude, latitude, pressure_hPa, ...);
+//   - IGRA2 data files (v2 sounding-data format, several soundings a file);
+//   - Iowa Environmental Mesonet RAOB JSON ({"profiles": [...]});
+//   - ARM sonde netCDF (variables pres, tdry, dp), when built with netCDF;
+//   - any CSV whose header names the pressure, temperature and dew-point
+//     columns, optionally with units (hPa, Pa, kPa; C, K).
+//
+// Levels are taken in source order. A level is left out when a value is
+// missing, when its pressure is below the top (100 hPa by default), when its
+// dew point exceeds its temperature, or when its pressure is not strictly
+// below that of the last level kept. Each value keeps the source's own digits
+// where the source writes a plain decimal; converted values (IGRA2 Pa and
+// tenths, Kelvin, Pa) are converted exactly in decimal; binary floats are
+// written by their shortest decimal that reads back as the same float.
+
+#include <filesystem>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace convcast {
+
+enum class SourceFormat { spc_raw, wyoming_text_list, wyoming_csv, plain_csv, igra2, iem_json, arm_netcdf };
+
+// "SPC %RAW%", "Wyoming TEXT:LIST", ... for messages.
+[[nodiscard]] std::string_view format_name(SourceFormat format);
+
+struct ImportOptions {
+    double top_hpa = 100;  // keep levels with pressure >= top_hpa (hPa, > 0)
+    // Which sounding of a file holding several (IGRA2, IEM JSON, a Wyoming
+    // page listing several): `index` counts from 1, `date` is YYYYMMDDHH of the
+    // nominal time. At most one of them is set; neither means the first.
+    int index = 0;
+    std::string date;
+};
+
+// A value as written to input.dat: the number and its text, which reads back
+// as exactly that number.
+struct ImportedValue {
+    double value = 0;
+    std::string text;
+};
+
+struct ImportedLevel {
+    ImportedValue pressure_hpa;
+    ImportedValue temperature_c;
+    ImportedValue dew_point_c;
+    std::string where;  // "line 12", "entry 4 (line 1)", "record 57"
+};
+
+enum class LeftOutReason { missing_value, above_top, dew_point_above_temperature, pressure_not_decreasing };
+
+struct LeftOutLevel {
+    std::string where;
+    std::size_t position = 0;  // among the source's levels, from 0 (runs of them can be reported together)
+    LeftOutReason reason = LeftOutReason::missing_value;
+    std::string detail;  // e.g. "no dew point", "dew point -62.18 above temperature -62.50"
+};
+
+struct ImportedSounding {
+    SourceFormat format = SourceFormat::plain_csv;
+    int sounding_number = 1;  // the chosen one, from 1
+    int sounding_count = 1;   // soundings in the file
+    std::string description;  // station and time where the source gives them
+    std::vector<ImportedLevel> levels;  // lowest first, pressure strictly decreasing
+    std::vector<LeftOutLevel> left_out; // in source order
+};
+
+// Unreadable input. line() is the 1-based line of the source, 0 when the
+// fault has no line (binary formats, a wrong choice of sounding).
+class ImportError : public std::runtime_error {
+public:
+    ImportError(int line, const std::string& message);
+    [[nodiscard]] int line() const { return line_; }
+    [[nodiscard]] const std::string& message() const { return message_; }
+
+private:
+    int line_;
+    std::string message_;
+};
+
+// The format of `content`, or nothing when it is none of the above.
+[[nodiscard]] std::optional<SourceFormat> detect_format(std::string_view content);
+
+// Reads the sounding of `content` in whatever format it is. Throws
+// ImportError on unreadable input, on an option that does not fit the file,
+// and when fewer than two levels are left.
+[[nodiscard]] ImportedSounding import_sounding(std::string_view content, const ImportOptions& options);
+
+// An ARM sonde netCDF file read through the netCDF library from its path.
+// Throws ImportError (also when the program was built without netCDF).
+[[nodiscard]] ImportedSounding import_netcdf_file(const std::filesystem::path& path, const ImportOptions& options);
+
+// Reads the file and imports it; netCDF goes through import_netcdf_file.
+// Throws std::runtime_error when the file cannot be read.
+[[nodiscard]] ImportedSounding import_sounding_file(const std::filesystem::path& path, const ImportOptions& options);
+
+// True when the program was built with the netCDF library.
+[[nodiscard]] bool netcdf_supported();
+
+// The text of input.dat: "pressure temperature dewpoint" a line, LF ends.
+[[nodiscard]] std::string format_input_dat(const ImportedSounding& sounding);
+
+}  // namespace convcast
