@@ -296,6 +296,8 @@ const std::vector<ColdCase> cold_cases = {
 };
 // clang-format on
 
+void PrintTo(const ColdCase& c, std::ostream* os) { *os << c.name; }
+
 class ColdBranchPath : public ::testing::TestWithParam<ColdCase> {};
 
 TEST_P(ColdBranchPath, RatesFollowTheFormulasAlongThePath) {
@@ -308,6 +310,52 @@ TEST_P(ColdBranchPath, RatesFollowTheFormulasAlongThePath) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, ColdBranchPath, ::testing::ValuesIn(cold_cases),
                          [](const auto& info) { return info.param.name; });
+
+
+// Freezing of rain at the temperature thresholds and at the presence threshold.
+struct FreezingCase {
+    const char* name;
+    double t, qr;
+    enum { all_rain, bigg_formula, none } outcome;
+};
+
+TEST(ColdBranchFreezing, TemperatureAndPresenceThresholds) {
+    const FreezingCase cases[] = {
+        {"238.16 K freezes all rain", 238.16, 1e-6, FreezingCase::all_rain},
+        {"263.16 K uses the Bigg formula", 263.16, 1e-4, FreezingCase::bigg_formula},
+        {"just above 263.16 K no freezing", std::nextafter(263.16, 300.0), 1e-4, FreezingCase::none},
+        {"rain of exactly 1e-10 does not freeze", 250, 1e-10, FreezingCase::none},
+        {"nor at 238.16 K", 238.16, 1e-10, FreezingCase::none},
+    };
+    for (const auto& c : cases) {
+        const LevelState s = Level{.t = c.t, .qv = 1e-4, .qc = 1e-4, .qr = c.qr, .vr = 200, .dt = 60}.state();
+        const double f = cold_process_rates(s).rain_freezing;
+        switch (c.outcome) {
+            case FreezingCase::all_rain: EXPECT_EQ(f, s.qr / s.dt) << c.name; break;
+            case FreezingCase::bigg_formula:
+                EXPECT_EQ(f, bigg(s)) << c.name;
+                EXPECT_GT(f, 0.0) << c.name;
+                EXPECT_LT(f, s.qr / s.dt) << c.name;
+                break;
+            case FreezingCase::none: EXPECT_EQ(f, 0.0) << c.name; break;
+        }
+    }
+}
+
+TEST(ColdBranchFreezing, BiggRateIsCappedAtTheRainContent) {
+    const LevelState s = Level{.t = 240, .qv = 1e-4, .qr = 1e-3, .rho = 0.001, .dt = 60}.state();
+    ASSERT_GE(bigg(s), s.qr / s.dt);
+    EXPECT_EQ(cold_process_rates(s).rain_freezing, s.qr / s.dt);
+}
+
+TEST(ColdBranchFreezing, RainAtThresholdStillCollectsCloudWater) {
+    // 1e-10 is present for accretion and evaporation, though it does not freeze.
+    const LevelState s = Level{.t = 255, .qv = 0.00182, .qc = 1e-3, .qr = 1e-10, .vr = 200}.state();
+    const ProcessRates r = cold_process_rates(s);
+    EXPECT_EQ(r.rain_freezing, 0.0);
+    EXPECT_GT(r.accretion, 0.0);
+    EXPECT_EQ(r.accretion, accretion(s));
+}
 
 }  // namespace
 }  // namespace convcast::microphysics::testing
