@@ -109,6 +109,13 @@ std::string joined_notes(const std::vector<std::string>& notes) {
     return text;
 }
 
+// Text for one cell of the table: line ends and tabs become blanks.
+std::string one_line(std::string text) {
+    for (char& c : text)
+        if (c == '\n' || c == '\r' || c == '\t') c = ' ';
+    return text;
+}
+
 // Width of UTF-8 text on a terminal, counted in code points.
 std::size_t display_width(std::string_view text) {
     return static_cast<std::size_t>(
@@ -277,11 +284,11 @@ std::string summary_table(const std::vector<CaseResult>& results) {
         const auto layer = [&](bool present, const std::string& bottom, const std::string& top) {
             return !v.report ? std::string() : present ? bottom + "-" + top : std::string("-");
         };
-        rows.push_back({c.folder, v.top, v.thickness, v.updraft,
+        rows.push_back({one_line(c.folder), v.top, v.thickness, v.updraft,
                         layer(v.dangerous, v.dangerous_bottom, v.dangerous_top),
                         layer(v.severe, v.severe_bottom, v.severe_top),
                         v.report ? (v.thunderstorm ? "yes" : "no") : "", std::to_string(exit_status(c.result.outcome)),
-                        c.result.message});
+                        one_line(c.result.message)});
     }
 
     std::vector<std::size_t> width(columns);
