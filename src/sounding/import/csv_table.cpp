@@ -79,30 +79,32 @@ Role role_of(const std::string& name) {
 }
 
 HeaderName read_header_name(std::string_view raw) {
-    const std::string text = lower(trim(raw));
+    const std::string_view original = trim(raw);  // for the unit as written, in messages
+    const std::string text = lower(original);
     HeaderName h;
     // "name (unit)" or "name [unit]"
     const std::size_t open = text.find_first_of("([");
     if (open != std::string::npos && (text.back() == ')' || text.back() == ']')) {
         h.role = role_of(squeeze(text.substr(0, open)));
-        h.unit_text = std::string(trim(std::string_view(text).substr(open + 1, text.size() - open - 2)));
+        h.unit_text = std::string(trim(original.substr(open + 1, text.size() - open - 2)));
         h.unit = unit_of(h.unit_text);
         return h;
     }
-    // "name_unit", when the part after the last '_' is a unit
+    // the whole name ("dew_point", "TEMP", "hPa")
+    h.role = role_of(squeeze(text));
+    if (h.role != Role::other) {
+        if (squeeze(text) == "hpa" || squeeze(text) == "mb") h.unit = Unit::hpa;
+        return h;
+    }
+    // "name_unit": a known name, then its unit after the last '_'
     const std::size_t underscore = text.rfind('_');
     if (underscore != std::string::npos) {
-        const Unit u = unit_of(text.substr(underscore + 1));
-        const Role r = role_of(squeeze(text.substr(0, underscore)));
-        if (u != Unit::unknown && u != Unit::none && r != Role::other) {
-            h.role = r;
-            h.unit = u;
-            h.unit_text = text.substr(underscore + 1);
-            return h;
+        h.role = role_of(squeeze(text.substr(0, underscore)));
+        if (h.role != Role::other) {
+            h.unit_text = std::string(original.substr(underscore + 1));
+            h.unit = unit_of(h.unit_text);
         }
     }
-    h.role = role_of(squeeze(text));
-    if (h.role == Role::pressure && (squeeze(text) == "hpa" || squeeze(text) == "mb")) h.unit = Unit::hpa;
     return h;
 }
 

@@ -137,7 +137,7 @@ SourceSounding read_wyoming_text_list(std::string_view content, const ImportOpti
     std::size_t i = header + 1;
     if (i < lines.size() && !is_dash_line(lines[i].text)) ++i;
     if (i >= lines.size() || !is_dash_line(lines[i].text))
-        throw ImportError(i < lines.size() ? lines[i].number : lines[header].number,
+        throw ImportError(header + 1 < lines.size() ? lines[header + 1].number : lines[header].number,
                           "expected the units line and a line of dashes below the column line of line " +
                               std::to_string(lines[header].number));
     for (++i; i < lines.size(); ++i) {
