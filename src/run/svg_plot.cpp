@@ -88,23 +88,28 @@ struct Box {
     [[nodiscard]] double bottom() const { return top + height; }
 };
 
-// Coordinates in mm with two decimals: a hundredth of a millimetre is far below what a printer shows.
+// Coordinates in mm with two decimals: a hundredth of a millimetre is far below
+// what a printer shows. Points far off the page (from a state that ran away)
+// are pulled to its neighbourhood, where the clipping hides them.
 std::string num(double value) {
     if (!std::isfinite(value)) value = 0;
+    value = std::clamp(value, -1.0e5, 1.0e5);
     char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    std::string text(buffer, result.ptr);
+    std::string text(buffer, result.ec == std::errc{} ? result.ptr : buffer);
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     if (text == "-0" || text.empty()) text = "0";
     return text;
 }
 
-// A value for a label, with `decimals` decimals.
+// A value for a label, with `decimals` decimals; "NaN" for a value that is not a number.
 std::string label_number(double value, int decimals) {
+    if (std::isnan(value)) return "NaN";
+    if (std::abs(value) >= 1.0e9) return value > 0 ? "≥ 1e9" : "≤ -1e9";
     char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    std::string text(buffer, result.ptr);
+    std::string text(buffer, result.ec == std::errc{} ? result.ptr : buffer);
     if (text.rfind("-0", 0) == 0 && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     return text;
 }
@@ -136,14 +141,22 @@ public:
                 "\" class=\"" + std::string(cls) + "\"/>\n";
     }
 
+    // A point that is not finite breaks the line: each run of finite points is drawn on its own.
     void polyline(const std::vector<Point>& points, std::string_view cls) {
-        if (points.size() < 2) return;
-        out_ += "<polyline class=\"" + std::string(cls) + "\" points=\"";
-        for (std::size_t i = 0; i < points.size(); ++i) {
-            if (i) out_ += ' ';
-            out_ += num(points[i].x) + "," + num(points[i].y);
+        std::size_t start = 0;
+        while (start < points.size()) {
+            std::size_t end = start;
+            while (end < points.size() && std::isfinite(points[end].x) && std::isfinite(points[end].y)) ++end;
+            if (end - start >= 2) {
+                out_ += "<polyline class=\"" + std::string(cls) + "\" points=\"";
+                for (std::size_t i = start; i < end; ++i) {
+                    if (i > start) out_ += ' ';
+                    out_ += num(points[i].x) + "," + num(points[i].y);
+                }
+                out_ += "\"/>\n";
+            }
+            start = end + 1;
         }
-        out_ += "\"/>\n";
     }
 
     void rect(double x, double y, double w, double h, std::string_view cls) {
@@ -330,7 +343,7 @@ const char* const style_sheet = R"(
 text { font-family: 'DejaVu Sans', 'Liberation Sans', Arial, sans-serif; fill: #000; }
 .title { font-size: 5.2px; font-weight: bold; }
 .subtitle { font-size: 3.1px; }
-.warning { font-size: 3.1px; fill: #b00000; font-weight: bold; }
+.warning { font-size: 2.6px; fill: #b00000; }
 .panel-title { font-size: 3.6px; font-weight: bold; }
 .tick { font-size: 2.6px; }
 .axis-title { font-size: 2.9px; }
@@ -807,6 +820,23 @@ std::vector<std::string> report_caption_lines(const ForecastSummary& summary) {
     return lines;
 }
 
+// `text` cut at spaces into lines of at most `width` bytes, at most `max_lines` of them.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width, std::size_t max_lines) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size() && lines.size() < max_lines) {
+        std::size_t end = text.size();
+        if (end - start > width) {
+            const std::size_t space = text.rfind(' ', start + width);
+            end = space != std::string::npos && space > start ? space : start + width;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end < text.size() && text[end] == ' ' ? end + 1 : end;
+    }
+    if (start < text.size() && !lines.empty()) lines.back() += " …";
+    return lines;
+}
+
 std::string format_setting(double value) {
     char buffer[40];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
@@ -827,15 +857,20 @@ std::string svg_page(const PlotInput& in) {
     svg.raw("<rect x=\"0\" y=\"0\" width=\"210\" height=\"297\" fill=\"#fff\"/>\n");
 
     svg.open_group("id=\"heading\"");
-    svg.text({18, 12}, "convcast — " + in.case_name, "title");
+    svg.text({18, 10.5}, "convcast — " + in.case_name, "title");
     const double model_top_km = (in.nz - 1) * in.dz_m / 1000;
-    svg.text({18, 17.5},
+    svg.text({18, 15.5},
              "Grid: dz = " + format_setting(in.dz_m) + " m, nz = " + std::to_string(in.nz) + " levels (0 – " +
                  label_number(model_top_km, 1) + " km); time step dt = " + format_setting(in.dt_s) + " s, " +
                  std::to_string(in.step_count) + " steps (" + label_number(in.step_count * in.dt_s / 60, 1) +
                  " min)",
              "subtitle");
-    if (!in.warning.empty()) svg.text({18, 22}, "Warning: " + in.warning, "warning");
+    double warning_y = 19.6;
+    for (const std::string& line : wrapped("Warning: " + in.warning, 115, 2)) {
+        if (in.warning.empty()) break;
+        svg.text({18, warning_y}, line, "warning");
+        warning_y += 3.3;
+    }
     svg.close_group();
 
     draw_skew_t(svg, in, Box{18, 31, 128, 108});

@@ -218,5 +218,24 @@ TEST(PlotPage, RunWithoutStepsAndAFolderNameThatNeedsEscaping) {
     EXPECT_TRUE(with_class(part(page, "section"), "rect", "l1").empty());
 }
 
+TEST(PlotPage, UnstableRunStillGivesAWellFormedPageWithTheWarning) {
+    // A time step far too long for the grid: the state runs away and turns non-finite.
+    ScratchDir dir;
+    for (const char* name : {"plain", "plot"}) {
+        fs::create_directories(dir / name);
+        spit(dir / name / "in_settings.dat", testing::settings_text({{14, "40.0"}}));
+        fs::copy_file(testing::soundings_dir() / "oun_19970617_00z" / "input.dat", dir / name / "input.dat");
+    }
+    const ProgramRun plain = run_program(dir / "plain", {}, dir.path());
+    const ProgramRun run = run_program(dir / "plot", {"plot"}, dir.path());
+    ASSERT_EQ(plain.status, 3) << plain.err;
+    EXPECT_EQ(run.status, plain.status);
+    EXPECT_EQ(run.err, plain.err);
+    EXPECT_EQ(slurp(dir / "plot" / "output.dat"), slurp(dir / "plain" / "output.dat"));
+    expect_xmllint_accepts(dir / "plot" / "case.svg");
+    const Page page(dir / "plot" / "case.svg");
+    EXPECT_TRUE(has_text_containing(part(page, "heading"), "Warning: the model state became non-finite"));
+}
+
 }  // namespace
 }  // namespace convcast
