@@ -769,7 +769,8 @@ void draw_section(Svg& svg, const PlotInput& in, Box box) {
     y += legend_line;
     const char* const bounds[] = {"0.01", "0.1", "0.5", "1", "2", "4"};
     for (int c = 1; c <= 6; ++c) {
-        const std::string text = c < 6 ? std::string(bounds[c - 1]) + " – " + bounds[c] : std::string("≥ ") + bounds[5];
+        const std::string text =
+            c < 6 ? std::string(bounds[c - 1]) + " – " + bounds[c] : std::string("≥ ") + bounds[5];
         legend_swatch_entry(svg, y, liquid_class_names[c], text);
     }
     y += 1.2;

@@ -47,8 +47,10 @@ void TimeHeightTrace::start(const Settings& settings) {
     step_count_ = settings.step_count;
     csv_ = trace_header();
     csv_ += '\n';
-    const int kept = step_count_ > 0 ? step_count_ / every_ + 1 : 0;
-    csv_.reserve(csv_.size() + static_cast<std::size_t>(kept) * static_cast<std::size_t>(settings.nz > 0 ? settings.nz : 0) * 150);
+    // About 150 bytes a row.
+    const std::size_t kept_steps = step_count_ > 0 ? static_cast<std::size_t>(step_count_ / every_ + 1) : 0;
+    const std::size_t levels = settings.nz > 0 ? static_cast<std::size_t>(settings.nz) : 0;
+    csv_.reserve(csv_.size() + kept_steps * levels * 150);
 }
 
 void TimeHeightTrace::record(const ModelColumn& c, const ForecastSummary& s) {

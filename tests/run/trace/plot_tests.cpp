@@ -87,7 +87,8 @@ std::vector<std::string> texts_of(const XmlElement& within) {
 
 bool has_text_containing(const XmlElement& within, const std::string& part) {
     const auto texts = texts_of(within);
-    return std::any_of(texts.begin(), texts.end(), [&](const std::string& t) { return t.find(part) != std::string::npos; });
+    return std::any_of(texts.begin(), texts.end(),
+                       [&](const std::string& t) { return t.find(part) != std::string::npos; });
 }
 
 // The report's lines as a reader sees them, without the empty ones.

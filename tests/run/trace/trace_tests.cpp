@@ -303,7 +303,8 @@ INSTANTIATE_TEST_SUITE_P(
         BadCommandLine{"two_folders", {"trace", ".", "other"}, "found a second one, 'other'"},
         BadCommandLine{"output_is_the_report", {"trace", "-o", "output.dat"}, "names a file of the run itself"},
         BadCommandLine{"output_is_the_sounding", {"plot", ".", "-o", "./input.dat"}, "names a file of the run itself"},
-        BadCommandLine{"output_folder_missing", {"plot", "-o", "no/such/page.svg"}, "the folder no/such does not exist"}),
+        BadCommandLine{"output_folder_missing", {"plot", "-o", "no/such/page.svg"},
+                       "the folder no/such does not exist"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(TraceCommand, HelpGoesToStandardOutput) {
