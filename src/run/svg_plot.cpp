@@ -717,7 +717,6 @@ void draw_section(Svg& svg, const PlotInput& in, Box box) {
     if (in.freezing_level_km > 0 && in.freezing_level_km < top_km) {
         const double y = frame.y(in.freezing_level_km);
         svg.line({box.left, y}, {box.right(), y}, "freezing");
-        svg.text({box.left + 1.5, y - 0.9}, "0 °C  " + label_number(in.freezing_level_km, 1) + " km", "small halo");
     }
 
     // Bounds of the hail layers across the section.
@@ -783,7 +782,7 @@ void draw_section(Svg& svg, const PlotInput& in, Box box) {
     legend_line_entry(svg, y, "down", "downdraft 1 m/s");
     legend_line_entry(svg, y, "top-line", "cloud top");
     legend_line_entry(svg, y, "base-line", "cloud base");
-    legend_line_entry(svg, y, "freezing", "freezing level");
+    legend_line_entry(svg, y, "freezing", "freezing level, " + label_number(in.freezing_level_km, 1) + " km");
     y += 0.5;
     auto layer_entry = [&](std::string_view cls, std::string_view name, bool present, double bottom, double top) {
         svg.rect(legend_left + 2.4, y - 2.6, 2.2, 3.2, cls);

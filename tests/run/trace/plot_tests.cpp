@@ -161,7 +161,7 @@ TEST(PlotPage, DeepStormShowsBothPanelsWithAxesLegendsAndTheReport) {
 
     // The section: shaded water, hail and updraft contours, freezing level, both hail layers.
     const XmlElement& section = part(page, "section");
-    for (const char* text : {"Model time, min", "Height above ground, km", "0 °C", "60"})
+    for (const char* text : {"Model time, min", "Height above ground, km", "60"})
         EXPECT_TRUE(has_text_containing(section, text)) << text;
     for (const char* shade : {"l1", "l3", "l5"}) EXPECT_FALSE(with_class(section, "rect", shade).empty()) << shade;
     for (const char* contour : {"hail1", "hail3", "up", "top-line"})
@@ -170,7 +170,7 @@ TEST(PlotPage, DeepStormShowsBothPanelsWithAxesLegendsAndTheReport) {
     EXPECT_EQ(with_class(section, "rect", "hail-dangerous").size(), 1u);
     EXPECT_EQ(with_class(section, "rect", "hail-severe").size(), 1u);
     const XmlElement& section_legend = part(page, "section-legend");
-    for (const char* text : {"Cloud water + rain, g/m³", "≥ 4", "hail 0.1 g/m³", "updraft, m/s", "freezing level",
+    for (const char* text : {"Cloud water + rain, g/m³", "≥ 4", "hail 0.1 g/m³", "updraft, m/s", "freezing level, 4.0 km",
                              "dangerous hail", "5.6 – 14.0 km", "6.0 – 13.8 km"})
         EXPECT_TRUE(has_text_containing(section_legend, text)) << text;
 
