@@ -104,8 +104,9 @@ std::vector<std::string> report_lines(const fs::path& output_dat) {
 }
 
 void expect_xmllint_accepts(const fs::path& file) {
-    if (!fs::exists("/usr/bin/xmllint")) return;  // the reader above already checked the page
-    const std::string command = "/usr/bin/xmllint --noout " + testing::shell_quoted(file.string()) + " 2>&1";
+    // Where libxml2's checker is installed (Debian package libxml2-utils) it reads the page as well.
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return;
+    const std::string command = "xmllint --noout " + testing::shell_quoted(file.string()) + " 2>&1";
     EXPECT_EQ(std::system(command.c_str()), 0) << file;
 }
 
