@@ -226,7 +226,8 @@ private:
             if (i_ >= s_.size() || s_[i_] != ':') fail("found " + found() + ", expected ':' after a member name");
             ++i_;
             skip_space();
-            v.members.emplace_back(std::move(name), value(depth + 1));
+            JsonValue member_value = value(depth + 1);
+            v.members.push_back({std::move(name), std::move(member_value)});
             skip_space();
             if (i_ < s_.size() && s_[i_] == ',') {
                 ++i_;
@@ -244,8 +245,8 @@ private:
 }  // namespace
 
 const JsonValue* JsonValue::member(std::string_view name) const {
-    for (const auto& [key, value] : members)
-        if (key == name) return &value;
+    for (const JsonMember& m : members)
+        if (m.name == name) return &m.value;
     return nullptr;
 }
 

@@ -5,10 +5,11 @@
 
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 namespace convcast::import_detail {
+
+struct JsonMember;
 
 struct JsonValue {
     enum class Kind { null, boolean, number, string, array, object };
@@ -17,10 +18,15 @@ struct JsonValue {
     std::string text;             // number: its source text ("NaN" for the non-finite ones); string: its content
     bool finite = true;           // number: false for NaN, Infinity, -Infinity
     std::vector<JsonValue> items; // array
-    std::vector<std::pair<std::string, JsonValue>> members;  // object, in source order
+    std::vector<JsonMember> members;  // object, in source order
 
     // The member of that name (the first one), or nullptr.
     [[nodiscard]] const JsonValue* member(std::string_view name) const;
+};
+
+struct JsonMember {
+    std::string name;
+    JsonValue value;
 };
 
 [[nodiscard]] std::string_view kind_name(JsonValue::Kind kind);

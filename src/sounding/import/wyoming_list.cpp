@@ -86,12 +86,12 @@ std::string title_text(std::string_view line) {
 }  // namespace
 
 bool looks_like_wyoming_header(std::string_view line) {
-    const std::vector<std::string_view> words = split_items(line);
-    if (words.size() < 4 || words[0] != "PRES") return false;
+    const std::vector<Column> columns = header_columns(line);
+    if (columns.size() < 4 || columns[0].name != "PRES") return false;
     bool temp = false, dwpt = false;
-    for (std::string_view w : words) {
-        temp = temp || w == "TEMP";
-        dwpt = dwpt || w == "DWPT";
+    for (const Column& c : columns) {
+        temp = temp || c.name == "TEMP";
+        dwpt = dwpt || c.name == "DWPT";
     }
     return temp && dwpt;
 }
