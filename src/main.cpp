@@ -20,11 +20,13 @@ int plain_run() {
 }
 
 void usage(std::FILE* out) {
-    std::fputs("usage: convcast                      run the case in the current folder\n"
-               "       convcast import FILE [-o input.dat]\n"
-               "       convcast run CASE_DIR... [-j N] [--quiet] [--summary FILE] [--shard I/N]\n"
-               "       convcast trace [CASE_DIR] [-o trace.csv]\n"
-               "       convcast plot [CASE_DIR] [-o case.svg]\n",
+    std::fputs("usage: convcast                 run the case in the current folder\n"
+               "       convcast import FILE [-o input.dat] [--top HPA] [--index N | --date YYYYMMDDHH]\n"
+               "       convcast run CASE_DIR... [-j N] [--quiet] [--summary FILE] [--format csv|json]\n"
+               "                    [--shard I/N] [--cases FILE|-]\n"
+               "       convcast trace [CASE_DIR] [-o trace.csv] [--every N]\n"
+               "       convcast plot [CASE_DIR] [-o case.svg]\n"
+               "Each command explains its options with --help.\n",
                out);
 }
 
