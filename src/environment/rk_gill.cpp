@@ -158,6 +158,16 @@ int integrate_rk_gill(RkGillParameters& p, std::span<float> y, std::span<float> 
                 d[i] = a2[i];
                 a6[i] = a3[i];
             }
+            // A half step that single precision cannot add to x moves nothing:
+            // the steps would go on for ever (layers hundreds of kilometres
+            // up, from temperatures no air has). End as for an error bound
+            // that cannot be met, at the start of the pair.
+            if (x + 0.5f * h == x) {
+                status = 11;
+                derivative(x, y, d);
+                next = Next::finish;
+                break;
+            }
             next = Next::gill_step;
             break;
         case Next::finish:
