@@ -115,10 +115,11 @@ CaseB case_b(const LevelState& s, PR& e, Ice ice) {
     const double qs2 = qsw_cold(s, t2);
     EXPECT_LE(s.qv - qs2, 0) << "case B";
     const double qsi2 = qsi(s, t2);
-    if (ice == Ice::above)
+    if (ice == Ice::above) {
         EXPECT_GT(s.qv - qsi2, 0) << "case B1";
-    else
+    } else {
         EXPECT_LE(s.qv - qsi2, 0) << "case B2";
+    }
     return {t2, qs2, -adj(s, t2, qs2, g_cold)};
 }
 

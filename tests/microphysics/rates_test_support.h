@@ -120,10 +120,11 @@ inline void expect_nonzero_exactly(const ProcessRates& rates, const std::vector<
     for (const auto& r : all_rates) {
         bool listed = false;
         for (Rate m : nonzero) listed = listed || m == r.member;
-        if (listed)
+        if (listed) {
             EXPECT_NE(rates.*r.member, 0.0) << r.name << " should be non-zero";
-        else
+        } else {
             EXPECT_EQ(rates.*r.member, 0.0) << r.name << " should be zero";
+        }
     }
 }
 
