@@ -24,7 +24,9 @@ ConditionedSounding derive_humidity_and_heights(const SoundingTables& adjusted) 
     // Hypsometric relation for a layer whose temperature is linear in height,
     // with the gas constant of the layer's upper level.
     for (int k = 1; k <= n - 1; ++k) {
-        if (t[k + 1] == t[k]) t[k + 1] = t[k] + 0.0001;  // avoids 0/0 in an isothermal layer
+        // Avoids 0/0 in an isothermal layer, and x/0 in a layer whose two
+        // temperatures differ by less than the rounding of their kelvin values.
+        if (t[k + 1] == t[k] || t[k + 1] + 273.15 == t[k] + 273.15) t[k + 1] = t[k] + 0.0001;
         const double a = ((t[k + 1] - t[k]) * c.gas_constant[k + 1]) / 9.8 *
                          std::log(c.pressure_hpa[k + 1] / c.pressure_hpa[k]);
         c.height_m[k + 1] = c.height_m[k] - a / std::log((t[k + 1] + 273.15) / (t[k] + 273.15));
