@@ -147,7 +147,11 @@ BuiltProfile build_environment_profile(int k_levels, std::span<const double> hei
             const float td_q = dew_point_from_vapour_pressure(vapour_pressure_from_humidity(q_m, p_m));
             const float td_lin = td[k + 1] + g_td * (z_m - z[k + 1]);
             const float scale = std::max({1.0f, std::fabs(td[k]), std::fabs(td[k + 1])});
-            if (std::fabs(td_q - td_lin) / scale > 0.01f) {
+            // A sub-layer whose middle single precision cannot tell from one of
+            // its ends cannot be halved any more (heights of thousands of
+            // kilometres, from temperatures no air has): it is taken as it is.
+            const bool can_halve = z_b < z_m && z_m < z_t;
+            if (std::fabs(td_q - td_lin) / scale > 0.01f && can_halve) {
                 p = p_b;
                 more = true;
                 z_t = z_m;
