@@ -27,7 +27,6 @@
 namespace {
 
 using namespace convcast;
-using fuzzing::contains;
 using fuzzing::require;
 using fuzzing::starts_with;
 namespace fs = std::filesystem;
@@ -94,8 +93,8 @@ bool summary_finite(const ForecastSummary& s) {
            std::isfinite(s.severe_hail_bottom_km) && std::isfinite(s.severe_hail_top_km);
 }
 
-bool ends_with(const std::string& text, const std::string& tail) {
-    return text.size() >= tail.size() && text.compare(text.size() - tail.size(), tail.size(), tail) == 0;
+bool ends_with(std::string_view text, std::string_view tail) {
+    return text.size() >= tail.size() && text.substr(text.size() - tail.size()) == tail;
 }
 
 // CONVCAST_FUZZ_VERBOSE=1 prints the outcome of every run, to see what a corpus does.
@@ -150,7 +149,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         require(!has_report && !log_completed, "a refused run leaves a report or a completion line", result.message);
         if (starts_with(result.message, "in_settings.dat"))
             require(log.empty(), "a settings error writes to error.log", result.message);
-        if (contains(result.message, "in error.log"))
+        if (ends_with(result.message, "in error.log)"))
             require(!log.empty(), "a message points to error.log, which holds no entry", result.message);
         break;
     case RunOutcome::unstable:

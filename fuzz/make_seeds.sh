@@ -46,14 +46,11 @@ done
 cp "$out/fuzz_sounding/oun_19970617_00z" "$out/fuzz_run/sounding_only"
 
 # The importers: every source file in a text format the importer reads (not
-# the recorded web answers, source.yaml, nor the R data files), and the ARM
-# netCDF files for the netCDF reader.
+# the recorded web answers, source.yaml, nor the R data files). The netCDF
+# target starts from the small hand-made files of fuzz/corpus/ (the ARM files
+# of tests/data are 100 kB each).
 mkdir -p "$out/fuzz_import" "$out/fuzz_import_netcdf"
 for source in tests/data/soundings/*/source.txt tests/data/soundings/*/source.json tests/data/soundings/*/extracted.*; do
   [ -f "$source" ] || continue
   cp "$source" "$out/fuzz_import/$(basename "$(dirname "$source")")_$(basename "$source")"
-done
-for source in tests/data/soundings/*/source.cdf; do
-  [ -f "$source" ] || continue
-  cp "$source" "$out/fuzz_import_netcdf/$(basename "$(dirname "$source")").cdf"
 done
