@@ -57,6 +57,10 @@ struct NonFiniteState {
 // Called after every step, with the column as the step left it.
 using StepObserver = std::function<void(const ModelColumn&, const ForecastSummary&)>;
 
+// Step n of the model, after step_number: the scheduled events, the
+// transport, the exchange, the microphysics and the diagnostics, in order.
+void step_cloud_model(ModelColumn& column, ForecastSummary& summary, const Settings& settings, int n);
+
 // Initializes the column, runs `step_count` steps and evaluates the
 // thunderstorm criterion. Returns the first step and level where the state
 // became non-finite, if it did.

@@ -20,6 +20,36 @@ std::optional<int> first_non_finite_level(const ModelColumn& c) {
 
 }  // namespace
 
+void step_cloud_model(ModelColumn& c, ForecastSummary& summary, const Settings& s, int n) {
+    c.time_min = c.step_number * s.dt_s / 60;  // time at the start of the step
+    c.step_number = n;
+
+    apply_updraft_impulse(c, s);
+    apply_moisture_impulse(c, s);
+    update_mixing_coefficient(c, s);
+    advect_fields(c, s);
+    fall_out(c, s);
+    compute_virtual_temperature(c);
+    compute_edge_inflow(c, s);
+    smooth_advecting_velocity(c);
+    select_edge_values(c);
+    exchange_scalars(c, s);
+    update_updraft(c, s);
+    clip_hydrometeors(c);
+    update_spectra(c, /*with_best_numbers=*/false, s);
+    compute_process_rates(c, s);
+    apply_process_rates(c, s);
+    rain_hail_lower_boundary(c);
+    clip_hydrometeors(c);
+    remove_initial_excess(c, s);
+    apply_surface_cooling(c, s);
+    update_spectra(c, /*with_best_numbers=*/true, s);
+    update_fall_speeds(c);
+    find_cloud_edges(c);
+    save_previous_state(c);
+    update_forecast_diagnostics(c, summary);
+}
+
 std::optional<NonFiniteState> run_cloud_model(ModelColumn& c, ForecastSummary& summary,
                                               const EnvironmentLookup& environment, double surface_pressure_hpa,
                                               const Settings& s, const StepObserver& observer) {
@@ -27,34 +57,7 @@ std::optional<NonFiniteState> run_cloud_model(ModelColumn& c, ForecastSummary& s
     std::optional<NonFiniteState> non_finite;
 
     for (int n = 1; n <= s.step_count; ++n) {
-        c.time_min = c.step_number * s.dt_s / 60;  // time at the start of the step
-        c.step_number = n;
-
-        apply_updraft_impulse(c, s);
-        apply_moisture_impulse(c, s);
-        update_mixing_coefficient(c, s);
-        advect_fields(c, s);
-        fall_out(c, s);
-        compute_virtual_temperature(c);
-        compute_edge_inflow(c, s);
-        smooth_advecting_velocity(c);
-        select_edge_values(c);
-        exchange_scalars(c, s);
-        update_updraft(c, s);
-        clip_hydrometeors(c);
-        update_spectra(c, /*with_best_numbers=*/false, s);
-        compute_process_rates(c, s);
-        apply_process_rates(c, s);
-        rain_hail_lower_boundary(c);
-        clip_hydrometeors(c);
-        remove_initial_excess(c, s);
-        apply_surface_cooling(c, s);
-        update_spectra(c, /*with_best_numbers=*/true, s);
-        update_fall_speeds(c);
-        find_cloud_edges(c);
-        save_previous_state(c);
-        update_forecast_diagnostics(c, summary);
-
+        step_cloud_model(c, summary, s, n);
         if (!non_finite) {
             if (const auto level = first_non_finite_level(c)) non_finite = NonFiniteState{n, *level};
         }

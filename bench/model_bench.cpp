@@ -1,0 +1,247 @@
+// The cost of the model: one time step at several grid sizes, the whole run
+// of the example case in the process, and the environment-profile build.
+//
+// The step benchmarks use the example case (oun_19970617_00z, a deep storm)
+// on a column that always spans the same 16 km: dz = 16000 / (nz - 1), the
+// time step scaled with dz (2 s at 200 m) so that the upwind transport stays
+// stable, and the level-numbered settings (impulse, moisture, forcing)
+// scaled to the same heights. The column is stepped through 20 minutes of
+// model time first, so that a storm with cloud, rain and hail is under way;
+// each iteration then runs the same 200 s of model time from that state.
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <unistd.h>
+#include <vector>
+
+#include "common/error_log.h"
+#include "common/text_output.h"
+#include "environment/environment_profile.h"
+#include "model/cloud_model.h"
+#include "run/run_driver.h"
+#include "run/settings_file.h"
+#include "sounding/conditioning.h"
+#include "sounding/sounding_file.h"
+
+namespace convcast {
+namespace {
+
+namespace fs = std::filesystem;
+
+fs::path example_case() { return fs::path(CONVCAST_SOURCE_DIR) / "examples" / "oun_19970617_00z"; }
+
+// The settings and the conditioned sounding of the example case, as the run
+// driver prepares them.
+struct PreparedCase {
+    Settings settings;
+    ConditionedSounding sounding;
+};
+
+PreparedCase prepare_example() {
+    PreparedCase p;
+    p.settings = read_settings(read_file(example_case() / "in_settings.dat"));
+    Sounding sounding = read_sounding_levels(read_file(example_case() / "input.dat"));
+    ErrorLog log;
+    validate_sounding(sounding, log);
+    const SoundingTables thinned = thin_sounding(sounding, p.settings);
+    const SoundingTables adjusted = adjust_low_levels(thinned, p.settings);
+    p.sounding = derive_humidity_and_heights(adjusted);
+    return p;
+}
+
+BuiltProfile build_profile(const PreparedCase& p, const Settings& s) {
+    ErrorLog log;
+    const ConditionedSounding& c = p.sounding;
+    return build_environment_profile(c.level_count, c.height_m.values(), c.temperature_c.values(),
+                                     c.dew_point_c.values(), c.surface_pressure_hpa, s.nz, s.dz_m, log);
+}
+
+// The example settings on nz levels over the same 16 km.
+Settings settings_for_levels(Settings s, int nz) {
+    const double dz = 16000.0 / (nz - 1);
+    const double levels_per_200m = 200.0 / dz;
+    auto level_at = [&](int level_at_200m) {
+        return 1 + static_cast<int>(std::lround((level_at_200m - 1) * levels_per_200m));
+    };
+    s.impulse_top_level = level_at(s.impulse_top_level);
+    s.impulse_bottom_level = level_at(s.impulse_bottom_level);
+    s.moisture_top_level = level_at(s.moisture_top_level);
+    s.moisture_bottom_level = level_at(s.moisture_bottom_level);
+    s.forcing_level = level_at(s.forcing_level);
+    s.nz = nz;
+    s.dz_m = dz;
+    s.dt_s = s.dt_s * dz / 200.0;
+    check_model_settings(s);
+    return s;
+}
+
+// The column with its environment and settings, stepped to `step`.
+struct StormColumn {
+    Settings settings;
+    ModelColumn column;
+    ForecastSummary summary;
+    int step = 0;
+};
+
+StormColumn initialized_column(const PreparedCase& p, int nz) {
+    StormColumn storm{settings_for_levels(p.settings, nz), ModelColumn(nz), {}, 0};
+    const BuiltProfile built = build_profile(p, storm.settings);
+    const EnvironmentLookup environment(built.profile, p.sounding.surface_pressure_hpa);
+    initialize_model_column(storm.column, storm.summary, environment, p.sounding.surface_pressure_hpa, storm.settings);
+    return storm;
+}
+
+void step_to(StormColumn& storm, int last_step) {
+    for (int n = storm.step + 1; n <= last_step; ++n) step_cloud_model(storm.column, storm.summary, storm.settings, n);
+    storm.step = last_step;
+}
+
+// The storm of the example grid (81 levels) after 20 minutes, on nz levels:
+// the prognostic fields interpolated linearly in height onto the new grid,
+// the scalars (the events already done, the mixing, the cloud) taken over,
+// then one step on the new grid so that the derived tables follow. Every grid
+// then steps through the same storm, with about the same share of levels
+// that hold cloud, rain and hail.
+StormColumn storm_under_way(int nz) {
+    const PreparedCase prepared = prepare_example();
+    StormColumn example = initialized_column(prepared, 81);
+    step_to(example, static_cast<int>(std::lround(20 * 60 / example.settings.dt_s)));
+    if (nz == 81) return example;
+
+    StormColumn storm = initialized_column(prepared, nz);
+    const ModelColumn& from = example.column;
+    ModelColumn& to = storm.column;
+    auto interpolate = [&](LevelTable<double> ModelColumn::*table) {
+        for (int k = 1; k <= nz; ++k) {
+            const double x = (k - 1) * storm.settings.dz_m / example.settings.dz_m;  // level of `from`, from 0
+            const int j = std::min(static_cast<int>(x), from.nz - 2);
+            const double w = x - j;
+            (to.*table)[k] = (from.*table)[j + 1] * (1 - w) + (from.*table)[j + 2] * w;
+        }
+    };
+    for (auto table : {&ModelColumn::updraft, &ModelColumn::updraft_prev, &ModelColumn::temperature,
+                       &ModelColumn::temperature_prev, &ModelColumn::vapour, &ModelColumn::vapour_prev,
+                       &ModelColumn::cloud_water, &ModelColumn::cloud_water_prev, &ModelColumn::rain,
+                       &ModelColumn::rain_prev, &ModelColumn::hail, &ModelColumn::hail_prev,
+                       &ModelColumn::cloud_droplet_radius, &ModelColumn::saturation_humidity})
+        interpolate(table);
+    to.lateral_mixing = from.lateral_mixing;
+    to.updraft_impulse_count = from.updraft_impulse_count;
+    to.moisture_impulse_count = from.moisture_impulse_count;
+    to.excess_removal_count = from.excess_removal_count;
+    to.surface_cooling_total = from.surface_cooling_total;
+    to.surface_cooling = from.surface_cooling;
+    to.cloud_thickness_km = from.cloud_thickness_km;
+    to.cloud_top_km = from.cloud_top_km;
+    to.cloud_base_km = from.cloud_base_km;
+    storm.summary = example.summary;
+    storm.step = static_cast<int>(std::lround(20 * 60 / storm.settings.dt_s));
+    to.step_number = storm.step;
+    step_to(storm, storm.step + 1);
+    return storm;
+}
+
+void BM_ModelStep(benchmark::State& state) {
+    const int nz = static_cast<int>(state.range(0));
+    const StormColumn start = storm_under_way(nz);
+
+    // The same 200 s of model time on every grid: 100 steps of 2 s at 81 levels.
+    const int block = 100 * (nz - 1) / 80;
+    StormColumn storm = start;
+    for (auto _ : state) {
+        state.PauseTiming();
+        storm.column = start.column;
+        storm.summary = start.summary;
+        storm.step = start.step;
+        state.ResumeTiming();
+        step_to(storm, start.step + block);
+        benchmark::DoNotOptimize(storm.column.updraft.data());
+        benchmark::ClobberMemory();
+    }
+    if (!std::isfinite(storm.column.updraft[nz / 2])) state.SkipWithError("the state turned non-finite");
+
+    // The storm the block steps through: shares of the levels with cloud
+    // water, rain and hail at its start, and the strongest updraft.
+    int cloud = 0, rain = 0, hail = 0;
+    double updraft = 0;
+    for (int k = 1; k <= nz; ++k) {
+        cloud += start.column.cloud_water[k] >= 1e-5;
+        rain += start.column.rain[k] >= 1e-10;
+        hail += start.column.hail[k] >= 1e-10;
+        updraft = std::max(updraft, start.column.updraft[k]);
+    }
+    state.counters["cloud_share"] = static_cast<double>(cloud) / nz;
+    state.counters["rain_share"] = static_cast<double>(rain) / nz;
+    state.counters["hail_share"] = static_cast<double>(hail) / nz;
+    state.counters["w_max"] = updraft;
+    // The CPU time of an iteration over its block x nz level-steps, in
+    // nanoseconds (printed with the unit "s" of an inverted rate).
+    state.counters["ns_per_level_step"] =
+        benchmark::Counter(block * nz * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    state.SetItemsProcessed(state.iterations() * block);  // steps
+}
+BENCHMARK(BM_ModelStep)->Arg(41)->Arg(81)->Arg(161)->Arg(321)->Unit(benchmark::kMicrosecond);
+
+// A folder removed with the object.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        static std::atomic<int> counter{0};
+        path_ = fs::temp_directory_path() /
+                ("convcast-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::remove_all(path_);
+        fs::create_directories(path_);
+    }
+    ~ScratchFolder() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    [[nodiscard]] const fs::path& path() const { return path_; }
+
+private:
+    fs::path path_;
+};
+
+// The whole plain run in the process: files read, profile, 1800 steps, files written.
+void BM_RunExampleCase(benchmark::State& state) {
+    ScratchFolder folder;
+    for (const char* file : {"in_settings.dat", "input.dat"})
+        fs::copy_file(example_case() / file, folder.path() / file);
+    fs::permissions(folder.path() / "input.dat", fs::perms::owner_write, fs::perm_options::add);
+    for (auto _ : state) {
+        const RunResult result = run_case(folder.path());
+        if (result.outcome != RunOutcome::completed) {
+            state.SkipWithError(result.message.c_str());
+            break;
+        }
+        benchmark::DoNotOptimize(result.summary.max_updraft_ms);
+    }
+    const Settings s = read_settings(read_file(example_case() / "in_settings.dat"));
+    state.counters["ns_per_level_step"] = benchmark::Counter(
+        static_cast<double>(s.step_count) * s.nz * 1e-9,
+        benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+}
+BENCHMARK(BM_RunExampleCase)->Unit(benchmark::kMillisecond);
+
+// The hydrostatic environment profile of the example sounding on the example grid.
+void BM_BuildEnvironmentProfile(benchmark::State& state) {
+    const PreparedCase prepared = prepare_example();
+    for (auto _ : state) {
+        BuiltProfile built = build_profile(prepared, prepared.settings);
+        benchmark::DoNotOptimize(built.profile.level_count);
+    }
+}
+BENCHMARK(BM_BuildEnvironmentProfile)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+}  // namespace convcast
