@@ -86,17 +86,8 @@ TEST(ApplyProcessRates, ConservesWaterAtEveryInteriorLevel) {
     }
 }
 
-TEST(ApplyProcessRates, UpdatesTheStateInTheWrittenOrder) {
-    ModelColumn c = wet_column();
-    fill_rates(c, 99);
-    Settings s = apply_settings();
-    s.melt_rate_factor = 0.5;
-    s.rain_evap_factor = 2.0;
-    s.hail_evap_factor = 0.25;
-    const ModelColumn before = c;
-    apply_process_rates(c, s);
-
-    const int k = 3;
+// The update of one level, term by term in the written order.
+void expect_written_update(const ModelColumn& before, const ModelColumn& c, int k) {
     const double cond = before.condensation_rate[k], cev = before.cloud_evaporation_rate[k],
                  rev = before.rain_evaporation_rate[k] * 2.0, hev = before.hail_evaporation_rate[k] * 0.25,
                  sub = before.hail_sublimation_rate[k], dep = before.hail_deposition_rate[k],
@@ -119,12 +110,36 @@ TEST(ApplyProcessRates, UpdatesTheStateInTheWrittenOrder) {
     qr += (melt - frz) * dt;
     const double qh = before.hail[k] + (((((frz + dep) - melt) - sub) - hev) + rim) * dt;
 
-    EXPECT_EQ(c.temperature[k], t);
-    EXPECT_EQ(c.vapour[k], qv);
-    EXPECT_EQ(c.cloud_water[k], qc);
-    EXPECT_EQ(c.rain[k], qr);
-    EXPECT_EQ(c.hail[k], qh);
-    EXPECT_EQ(c.saturation_humidity[k], std::exp(17.27 * (t - 273.15) / (t - 35.86)) * 3.8 / c.env_pressure_hpa[k]);
+    EXPECT_EQ(c.temperature[k], t) << k;
+    EXPECT_EQ(c.vapour[k], qv) << k;
+    EXPECT_EQ(c.cloud_water[k], qc) << k;
+    EXPECT_EQ(c.rain[k], qr) << k;
+    EXPECT_EQ(c.hail[k], qh) << k;
+    EXPECT_EQ(c.saturation_humidity[k], std::exp(17.27 * (t - 273.15) / (t - 35.86)) * 3.8 / c.env_pressure_hpa[k])
+        << k;
+}
+
+TEST(ApplyProcessRates, UpdatesTheStateInTheWrittenOrder) {
+    // From a state of zeros the increments are not lost in the rounding of
+    // large values, so a term taken in another order shows.
+    for (const bool from_zero : {false, true}) {
+        for (std::uint32_t seed = 1; seed <= 30; ++seed) {
+            SCOPED_TRACE(::testing::Message() << "seed " << seed << (from_zero ? ", from zero" : ""));
+            ModelColumn c = wet_column();
+            if (from_zero) {
+                for (int k = 2; k <= nz - 1; ++k)
+                    c.temperature[k] = c.vapour[k] = c.cloud_water[k] = c.rain[k] = c.hail[k] = 0;
+            }
+            fill_rates(c, seed);
+            Settings s = apply_settings();
+            s.melt_rate_factor = 0.5;
+            s.rain_evap_factor = 2.0;
+            s.hail_evap_factor = 0.25;
+            const ModelColumn before = c;
+            apply_process_rates(c, s);
+            for (int k = 2; k <= nz - 1; ++k) expect_written_update(before, c, k);
+        }
+    }
 }
 
 TEST(ApplyProcessRates, TuningFactorsScaleThreeRatesAtEveryLevel) {
@@ -188,6 +203,20 @@ TEST(ApplyProcessRates, DropletRadiusFromTheCloudWaterLeftByEvaporation) {
         const double q = tc.cloud_water - dt * tc.cloud_evaporation;
         const double expected = tc.has_radius ? std::pow(3 * c.air_density_cgs[3] * q / 3768.0, 0.3333333432674408) : 0;
         EXPECT_EQ(c.cloud_droplet_radius[3], expected) << tc.cloud_water;
+    }
+    // Over a range of cloud water at every interior level, as written: (3 rho q / 3768)^(1/3).
+    for (int i = 1; i <= 40; ++i) {
+        ModelColumn c = wet_column();
+        for (int k = 2; k <= nz - 1; ++k) {
+            c.cloud_water[k] = 7.3e-5 * i + 1.1e-5 * k;
+            c.cloud_evaporation_rate[k] = 1.3e-8 * i;
+        }
+        apply_process_rates(c, apply_settings());
+        for (int k = 2; k <= nz - 1; ++k) {
+            const double q = (7.3e-5 * i + 1.1e-5 * k) - dt * (1.3e-8 * i);
+            EXPECT_EQ(c.cloud_droplet_radius[k], std::pow(3 * c.air_density_cgs[k] * q / 3768.0, 0.3333333432674408))
+                << i << " " << k;
+        }
     }
 }
 

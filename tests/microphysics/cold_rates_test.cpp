@@ -313,6 +313,66 @@ INSTANTIATE_TEST_SUITE_P(Paths, ColdBranchPath, ::testing::ValuesIn(cold_cases),
                          [](const auto& info) { return info.param.name; });
 
 
+// The caps at their exact thresholds. A time step of 64 s makes x * dt / dt
+// exact, so a content can be set to exactly rate x dt.
+
+TEST(ColdBranchThresholds, CloudEvaporationEqualToTheCloudIsNotCappedInCaseB) {
+    // In case B the cap needs E_c above qc/dt; at equality the riming step
+    // follows. A hail fall speed of 0 gives no riming, so there E_c2 = E_c,
+    // which reaches qc/dt and is capped (that test is not strict).
+    Level level{.t = 255, .qv = 0.00175, .qr = 1e-4, .qh = 1e-4, .nr = 0.005, .rr = 0.03, .rer = 10, .vr = 200,
+                .vh = 0, .dt = 64};
+    LevelState s = level.state();
+    const double t2 = freezing(s) * lf_cp * s.dt + s.t;
+    s.qc = -adj(s, t2, qsw_cold(s, t2), g_cold) * s.dt;
+    const ProcessRates actual = cold_process_rates(s);
+    expect_rates_equal(actual, b_riming_capped(s, Ice::above, Rain::part, Sub::capped));
+    expect_nonzero_exactly(actual, {frz, cev, acc, rev});
+    EXPECT_EQ(actual.cloud_evaporation, s.qc / s.dt + s.qc / s.dt);
+}
+
+TEST(ColdBranchThresholds, CloudEvaporationEqualToTheCloudIsCappedInCaseA) {
+    // The cloud water for which E_c at T3 (raised by riming, itself growing
+    // with the cloud water) is exactly qc/dt, found by bisection.
+    const LevelState s = Level{.t = 260, .qv = 0.00276882, .qc = 1.738499064453385e-05, .qr = 1e-4, .qh = 5e-7,
+                               .nr = 0.005, .rr = 0.03, .rer = 10, .vr = 200, .nh = 0.003, .rh = 0.2, .reh = 1000,
+                               .vh = 1500, .dt = 64}
+                             .state();
+    const double t3 = riming(s) * lf_cp * s.dt + (freezing(s) * lf_cp * s.dt + s.t);
+    ASSERT_EQ(-adj(s, t3, qsw_cold(s, t3), g_cold), s.qc / s.dt);
+    const ProcessRates actual = cold_process_rates(s);
+    expect_rates_equal(actual, a_subsaturated_capped(s, Rain::part, Sub::capped));
+    expect_nonzero_exactly(actual, {frz, acc, rim, cev, rev});
+}
+
+TEST(ColdBranchThresholds, RainEvaporationEqualToTheRainDoesNotReachSublimation) {
+    // B2 with E_r exactly qr/dt: qr/dt - E_r is 0, not negative. At 265 K
+    // no rain freezes, so the rain content does not move T2.
+    Level level{.t = 265, .qv = 0.0033, .qc = 1e-8, .qh = 0.002, .nr = 0.005, .rr = 0.03, .rer = 1, .vr = 50,
+                .nh = 0.001, .rh = 0.2, .reh = 3000, .vh = 1500, .dt = 64};
+    level.qr = 2e-8;  // present, so that E_r is computed
+    LevelState s = level.state();
+    const double t2 = freezing(s) * lf_cp * s.dt + s.t;
+    s.qr = -grow_rain(s, t2, s.qv, qsw_cold(s, t2), lv2) * s.dt;
+    ASSERT_EQ(freezing(s) * lf_cp * s.dt + s.t, t2) << "the new rain content must not change T2";
+    const ProcessRates actual = cold_process_rates(s);
+    expect_rates_equal(actual, b_capped(s, Ice::below, Rain::part, Sub::capped));
+    EXPECT_EQ(actual.rain_evaporation, s.qr / s.dt);
+    EXPECT_EQ(actual.hail_sublimation, 0.0);
+}
+
+TEST(ColdBranchThresholds, ExactlyIceSaturatedAirIsCaseB2) {
+    // At 265 K nothing freezes, so T2 = T and qv = qsi(T) is exactly ice
+    // saturated; as B2 the hail then sublimates after all rain evaporates.
+    Level level{.t = 265, .qc = 2e-4, .qr = 1e-9, .qh = 1e-4, .nr = 0.001, .rr = 0.03, .rer = 10, .vr = 50,
+                .nh = 0.003, .rh = 0.1, .reh = 1000, .vh = 1000, .dt = 60};
+    level.qv = std::exp(21.87 * (265 - 273.14) / (265 - 8.0)) * 3.8 / level.p;
+    const LevelState s = level.state();
+    const ProcessRates actual = cold_process_rates(s);
+    expect_rates_equal(actual, b_riming_capped(s, Ice::below, Rain::all, Sub::uncapped));
+    expect_nonzero_exactly(actual, {cev, acc, rim, rev, sub});
+}
+
 // Freezing of rain at the temperature thresholds and at the presence threshold.
 struct FreezingCase {
     const char* name;
@@ -329,7 +389,7 @@ TEST(ColdBranchFreezing, TemperatureAndPresenceThresholds) {
         {"nor at 238.16 K", 238.16, 1e-10, FreezingCase::none},
     };
     for (const auto& c : cases) {
-        const LevelState s = Level{.t = c.t, .qv = 1e-4, .qc = 1e-4, .qr = c.qr, .vr = 200, .dt = 60}.state();
+        const LevelState s = Level{.t = c.t, .qv = 1e-4, .qc = 1e-4, .qr = c.qr, .rho = 1e-4, .vr = 200, .dt = 1}.state();
         const double f = cold_process_rates(s).rain_freezing;
         switch (c.outcome) {
             case FreezingCase::all_rain: EXPECT_EQ(f, s.qr / s.dt) << c.name; break;
@@ -341,6 +401,12 @@ TEST(ColdBranchFreezing, TemperatureAndPresenceThresholds) {
             case FreezingCase::none: EXPECT_EQ(f, 0.0) << c.name; break;
         }
     }
+}
+
+TEST(ColdBranchFreezing, At238KAllRainFreezesEvenWhereBiggWouldGiveLess) {
+    const LevelState s = Level{.t = 238.16, .qv = 1e-4, .qr = 1.5e-10, .rho = 1e-4, .dt = 1}.state();
+    ASSERT_LT(bigg(s), s.qr / s.dt);
+    EXPECT_EQ(cold_process_rates(s).rain_freezing, s.qr / s.dt);
 }
 
 TEST(ColdBranchFreezing, BiggRateIsCappedAtTheRainContent) {

@@ -14,7 +14,7 @@ namespace convcast {
 namespace {
 
 constexpr int nz = 5;
-constexpr double hail_density = 0.9;
+constexpr double hail_density = 0.8;
 constexpr bool first_pass = false, end_of_step = true;
 
 // Five levels of air, thinner upward, with no water yet.
@@ -85,11 +85,13 @@ void fill_stale_spectra(ModelColumn& c, int k) {
 }
 
 TEST(Spectra, FollowTheFormulasAtEveryLevelBelowTheTop) {
+    for (int m = 1; m <= 24; ++m) {
     for (const bool pass : {first_pass, end_of_step}) {
+        SCOPED_TRACE(m);
         ModelColumn c = air_column();
         for (int k = 1; k <= nz; ++k) {
-            c.rain[k] = 2e-4 * k;
-            c.hail[k] = 3e-5 * k;
+            c.rain[k] = 2.3e-5 * k * m;
+            c.hail[k] = 3.7e-6 * k * m;
         }
         update_spectra(c, pass, hail_settings());
         for (int k = 1; k <= nz - 1; ++k) {
@@ -104,6 +106,7 @@ TEST(Spectra, FollowTheFormulasAtEveryLevelBelowTheTop) {
         expect_no_hail_spectrum(c, nz);
         EXPECT_EQ(c.rain_best_number[nz], 0.0);
         EXPECT_EQ(c.hail_best_number[nz], 0.0);
+    }
     }
 }
 

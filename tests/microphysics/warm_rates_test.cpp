@@ -165,5 +165,29 @@ TEST(WarmBranch, MeltsHailJustBelowTheSaturationMeltingPoint) {
     EXPECT_LT(saturation, 3.8 / 700) << "below the value at 273.15 K";
 }
 
+// The caps at their exact thresholds; with dt = 64 s, (x * dt) / dt is x.
+TEST(WarmBranchThresholds, CloudEvaporationEqualToTheCloudIsCapped) {
+    Level level{.t = 285, .p = 850, .qv = 0.008, .qr = 1e-3, .qh = 1e-4, .rho = 0.001, .vr = 500, .dt = 64};
+    LevelState s = level.state();
+    s.qc = -adj(s, s.t, qsw_warm(s, s.t), g_warm) * s.dt;
+    ASSERT_GT(s.qc, 5e-07 / s.rho) << "enough cloud water for autoconversion, had it not been capped";
+    double saturation = 0;
+    const ProcessRates actual = warm_process_rates(s, saturation);
+    expect_rates_equal(actual, subsaturated_capped(s, Part::part, Part::part));
+    expect_nonzero_exactly(actual, {melt, cev, rev});
+}
+
+TEST(WarmBranchThresholds, RainEvaporationEqualToTheRainGoesOnToHail) {
+    Level level{.t = 285, .p = 850, .qv = 0.005, .qc = 0, .qh = 1e-3, .rho = 0.001, .vr = 500, .nh = 0.001,
+                .rh = 0.1, .reh = 100, .vh = 1000, .dt = 64};
+    level.qr = 1e-6;  // present, so that E_r is computed; E_r does not depend on it
+    LevelState s = level.state();
+    s.qr = -grow_rain(s, s.t, s.qv, qsw_warm(s, s.t), lv2) * s.dt;
+    double saturation = 0;
+    const ProcessRates actual = warm_process_rates(s, saturation);
+    expect_rates_equal(actual, subsaturated_capped(s, Part::all, Part::part));
+    expect_nonzero_exactly(actual, {melt, rev, hev});
+}
+
 }  // namespace
 }  // namespace convcast::microphysics::testing
