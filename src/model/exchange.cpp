@@ -25,10 +25,11 @@ void compute_virtual_temperature(ModelColumn& c) {
 void compute_edge_inflow(ModelColumn& c, const Settings& s) {
     const auto& w = c.updraft;
     const auto& rho = c.air_density;
+    const double two_dz = s.dz_m * 2;
+    const double half_radius = s.cloud_radius_m * 0.5;
     for (int k = 2; k <= c.nz - 1; ++k)
-        c.edge_inflow[k] = -((w[k + 1] - w[k - 1]) / (s.dz_m * 2) +
-                             (rho[k + 1] - rho[k - 1]) * (w[k] / rho[k]) / (s.dz_m * 2)) *
-                           (s.cloud_radius_m * 0.5);
+        c.edge_inflow[k] =
+            -((w[k + 1] - w[k - 1]) / two_dz + (rho[k + 1] - rho[k - 1]) * (w[k] / rho[k]) / two_dz) * half_radius;
 }
 
 void select_edge_values(ModelColumn& c) {
@@ -52,49 +53,77 @@ void select_edge_values(ModelColumn& c) {
     }
 }
 
-void exchange_update(double dt, double& x, double abs_w, double u, double alpha, double radius, double x_env,
-                     double x_edge, double s1, double s2) {
-    const double c_in = 2.0 / radius * u;
+namespace {
+
+// The factors of the exchange that are the same at every level: 2/R of the
+// inflow and 2 alpha/R of the mixing, in the order of the formula.
+struct ExchangeFactors {
+    double inflow;
+    double mixing;
+};
+
+ExchangeFactors exchange_factors(double alpha, double radius) { return {2.0 / radius, alpha / radius * 2.0}; }
+
+inline void exchange_step(double dt, double& x, double abs_w, double u, ExchangeFactors f, double x_env,
+                          double x_edge, double s1, double s2) {
+    const double c_in = f.inflow * u;
     const double a = (x - x_edge) * c_in;
-    const double c_mix = alpha / radius * 2.0 * abs_w;
+    const double c_mix = f.mixing * abs_w;
     x = ((x_env - x) * c_mix + a + s1 + s2) * dt + x;
 }
 
+}  // namespace
+
+void exchange_update(double dt, double& x, double abs_w, double u, double alpha, double radius, double x_env,
+                     double x_edge, double s1, double s2) {
+    exchange_step(dt, x, abs_w, u, exchange_factors(alpha, radius), x_env, x_edge, s1, s2);
+}
+
+// The five scalars level by level, each from its own value at the level: the
+// temperature with the adiabatic cooling of the previous updraft as its
+// source, the others without one. The source tables are left as the last
+// scalar (hail) leaves them: 0.
 void exchange_scalars(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
-    auto sweep = [&](LevelTable<double>& x, const LevelTable<double>& x_env, const LevelTable<double>& x_edge,
-                     bool adiabatic_cooling) {
-        for (int k = 2; k <= nz - 1; ++k) {
-            c.extra_tendency_1[k] = adiabatic_cooling ? -(c.updraft_prev[k] * dry_adiabatic_lapse) : 0;
-            c.extra_tendency_2[k] = 0;
-            exchange_update(s.dt_s, x[k], c.abs_updraft[k], c.edge_inflow[k], c.lateral_mixing, s.cloud_radius_m,
-                            x_env[k], x_edge[k], c.extra_tendency_1[k], c.extra_tendency_2[k]);
-        }
-    };
-    sweep(c.temperature, c.env_temperature_k, c.edge_temperature, true);
-    sweep(c.vapour, c.env_humidity, c.edge_vapour, false);
-    sweep(c.cloud_water, c.env_cloud_water, c.edge_cloud_water, false);
-    sweep(c.rain, c.env_rain, c.edge_rain, false);
-    sweep(c.hail, c.env_hail, c.edge_hail, false);
+    const double dt = s.dt_s;
+    const ExchangeFactors f = exchange_factors(c.lateral_mixing, s.cloud_radius_m);
+    for (int k = 2; k <= nz - 1; ++k) {
+        const double abs_w = c.abs_updraft[k];
+        const double u = c.edge_inflow[k];
+        const double cooling = -(c.updraft_prev[k] * dry_adiabatic_lapse);
+        exchange_step(dt, c.temperature[k], abs_w, u, f, c.env_temperature_k[k], c.edge_temperature[k], cooling, 0);
+        exchange_step(dt, c.vapour[k], abs_w, u, f, c.env_humidity[k], c.edge_vapour[k], 0, 0);
+        exchange_step(dt, c.cloud_water[k], abs_w, u, f, c.env_cloud_water[k], c.edge_cloud_water[k], 0, 0);
+        exchange_step(dt, c.rain[k], abs_w, u, f, c.env_rain[k], c.edge_rain[k], 0, 0);
+        exchange_step(dt, c.hail[k], abs_w, u, f, c.env_hail[k], c.edge_hail[k], 0, 0);
+        c.extra_tendency_1[k] = 0;
+        c.extra_tendency_2[k] = 0;
+    }
 }
 
 void update_updraft(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
+    const double dt = s.dt_s;
+    const ExchangeFactors f = exchange_factors(c.lateral_mixing, s.cloud_radius_m);
+    const bool band_on = c.time_min <= s.band_end_min && c.time_min >= s.band_start_min;
+    const bool forcing_on = c.time_min <= s.forcing_end_min;
     for (int k = 2; k <= nz - 1; ++k) {
         // Buoyancy from the virtual temperature before this step's exchange,
         // and the weight of the previous step's condensate.
-        c.extra_tendency_1[k] =
-            (c.virtual_temperature[k] - c.env_virtual_temperature[k]) * gravity / c.env_virtual_temperature[k];
-        c.extra_tendency_2[k] = -((c.cloud_water_prev[k] + c.rain_prev[k] + c.hail_prev[k]) * gravity);
-        if (c.time_min <= s.band_end_min && c.time_min >= s.band_start_min && c.level_height_m[k] >= s.band_bottom_m &&
-            c.level_height_m[k] <= s.band_top_m)
-            c.extra_tendency_2[k] = s.band_accel + c.extra_tendency_2[k];
+        const double tv_env = c.env_virtual_temperature[k];
+        const double buoyancy = (c.virtual_temperature[k] - tv_env) * gravity / tv_env;
+        double weight = -((c.cloud_water_prev[k] + c.rain_prev[k] + c.hail_prev[k]) * gravity);
+        if (band_on && c.level_height_m[k] >= s.band_bottom_m && c.level_height_m[k] <= s.band_top_m)
+            weight = s.band_accel + weight;
+        if (forcing_on && k == s.forcing_level) weight = s.forcing_accel + weight;
+        c.extra_tendency_1[k] = buoyancy;
+        c.extra_tendency_2[k] = weight;
+        exchange_step(dt, c.updraft[k], c.abs_updraft[k], c.edge_inflow[k], f, c.env_updraft[k], c.edge_updraft[k],
+                      buoyancy, weight);
     }
-    if (c.time_min <= s.forcing_end_min)
+    // A forcing level at the ground or the top: its source is kept, no update reads it.
+    if (forcing_on && (s.forcing_level < 2 || s.forcing_level > nz - 1))
         c.extra_tendency_2[s.forcing_level] = s.forcing_accel + c.extra_tendency_2[s.forcing_level];
-    for (int k = 2; k <= nz - 1; ++k)
-        exchange_update(s.dt_s, c.updraft[k], c.abs_updraft[k], c.edge_inflow[k], c.lateral_mixing, s.cloud_radius_m,
-                        c.env_updraft[k], c.edge_updraft[k], c.extra_tendency_1[k], c.extra_tendency_2[k]);
 }
 
 void clip_hydrometeors(ModelColumn& c) {
