@@ -7,22 +7,38 @@ namespace convcast {
 
 using namespace microphysics;
 
+namespace {
+
+struct TuningFactors {
+    double melting, rain_evaporation, hail_evaporation;
+
+    void apply(ModelColumn& c, int k) const {
+        c.hail_melting_rate[k] *= melting;
+        c.rain_evaporation_rate[k] *= rain_evaporation;
+        c.hail_evaporation_rate[k] *= hail_evaporation;
+    }
+};
+
+}  // namespace
+
+// Level by level (no level reads another): the tuning factors, the droplet
+// radius from the cloud water before the update, then the update itself.
 void apply_process_rates(ModelColumn& c, const Settings& settings) {
     const int nz = c.nz;
     const double dt = settings.dt_s;
-    for (int k = 1; k <= nz; ++k) {
-        c.hail_melting_rate[k] *= settings.melt_rate_factor;
-        c.rain_evaporation_rate[k] *= settings.rain_evap_factor;
-        c.hail_evaporation_rate[k] *= settings.hail_evap_factor;
-    }
-    // Cloud-droplet radius for the next step's collection rates: 300 droplets
-    // per cm³ of unit density (3768 = 4 x 3.14 x 300).
-    for (int k = 2; k <= nz - 1; ++k) {
-        const double q = c.cloud_water[k] - dt * c.cloud_evaporation_rate[k];
-        c.cloud_droplet_radius[k] = q - q_min > 0 ? std::pow(3 * c.air_density_cgs[k] * q / 3768.0, one_third) : 0;
-    }
     const double step = static_cast<double>(c.step_number);
+    const bool transfer_now = step == settings.transfer_step;
+    const double transfer_bottom_m = settings.transfer_bottom_m;
+    const double transfer_top_m = settings.transfer_top_m;
+    const double transfer_fraction = settings.transfer_fraction;
+    const TuningFactors factors{settings.melt_rate_factor, settings.rain_evap_factor, settings.hail_evap_factor};
+    factors.apply(c, 1);
     for (int k = 2; k <= nz - 1; ++k) {
+        factors.apply(c, k);
+
+        // The cloud water that the droplet radius is found from, before the update.
+        const double q_droplets = c.cloud_water[k] - dt * c.cloud_evaporation_rate[k];
+
         const double condensation = c.condensation_rate[k];
         const double cloud_evaporation = c.cloud_evaporation_rate[k];
         const double rain_evaporation = c.rain_evaporation_rate[k];
@@ -42,28 +58,40 @@ void apply_process_rates(ModelColumn& c, const Settings& settings) {
         t += dt * lf_over_cp * ((rain_freezing - hail_melting) + riming);
         c.temperature[k] = t;
 
-        c.vapour[k] += ((cloud_evaporation - condensation) + rain_evaporation) * dt;
-        c.vapour[k] += ((hail_sublimation + hail_evaporation) - hail_deposition) * dt;
+        double qv = c.vapour[k];
+        qv += ((cloud_evaporation - condensation) + rain_evaporation) * dt;
+        qv += ((hail_sublimation + hail_evaporation) - hail_deposition) * dt;
+        c.vapour[k] = qv;
 
-        c.cloud_water[k] += (condensation - cloud_evaporation) * dt;
-        c.cloud_water[k] -= (autoconversion + accretion) * dt;
-        c.cloud_water[k] -= dt * riming;
+        double qc = c.cloud_water[k];
+        qc += (condensation - cloud_evaporation) * dt;
+        qc -= (autoconversion + accretion) * dt;
+        qc -= dt * riming;
 
-        c.rain[k] += ((autoconversion + accretion) - rain_evaporation) * dt;
-        c.rain[k] += (hail_melting - rain_freezing) * dt;
+        double qr = c.rain[k];
+        qr += ((autoconversion + accretion) - rain_evaporation) * dt;
+        qr += (hail_melting - rain_freezing) * dt;
 
         c.hail[k] +=
             (((((rain_freezing + hail_deposition) - hail_melting) - hail_sublimation) - hail_evaporation) + riming) * dt;
 
-        c.saturation_humidity[k] = std::exp(17.27 * (t - 273.15) / (t - 35.86)) * 3.8 / c.env_pressure_hpa[k];
+        c.saturation_humidity[k] = saturation_over_water(t, c.env_pressure_hpa[k], warm_branch.t0);
 
-        if (c.level_height_m[k] <= settings.transfer_top_m && step == settings.transfer_step &&
-            c.level_height_m[k] >= settings.transfer_bottom_m) {
-            const double d = settings.transfer_fraction * c.cloud_water[k];
-            c.cloud_water[k] -= d;
-            c.rain[k] += d;
+        if (c.level_height_m[k] <= transfer_top_m && transfer_now && c.level_height_m[k] >= transfer_bottom_m) {
+            const double d = transfer_fraction * qc;
+            qc -= d;
+            qr += d;
         }
+        c.cloud_water[k] = qc;
+        c.rain[k] = qr;
+
+        // Cloud-droplet radius for the next step's collection rates: 300
+        // droplets per cm³ of unit density (3768 = 4 x 3.14 x 300).
+        c.cloud_droplet_radius[k] = q_droplets - q_min > 0
+                                        ? std::pow(3 * c.air_density_cgs[k] * q_droplets / 3768.0, one_third)
+                                        : 0;
     }
+    if (nz >= 2) factors.apply(c, nz);
 }
 
 }  // namespace convcast

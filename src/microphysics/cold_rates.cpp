@@ -35,27 +35,36 @@ void hail_sublimation_after_rain(const LevelState& s, double t_start, ProcessRat
     r.hail_sublimation = e_s <= s.qh / dt ? e_s : s.qh / dt;
 }
 
-enum class Subsaturation { above_ice, below_ice };  // cases B1 and B2
+// The water saturation at t, given its value qs_known at t_known: a latent
+// heat of nothing leaves the working temperature as it was, and the
+// exponential need not be taken again.
+double qsw_after(const LevelState& s, double t, double t_known, double qs_known) {
+    return t == t_known ? qs_known : qsw(s, t);
+}
+
+// Whether the air at t2 is still above ice saturation (case B1; else B2). It
+// matters only where all rain of the level evaporates, so it is tested there.
+bool above_ice_saturation(const LevelState& s, double t2) { return s.qv - qsi(s, t2) > 0; }
 
 // Step M: riming in air at or below water saturation, and the further
 // evaporation of cloud water that the riming heat calls for.
-void riming_step(const LevelState& s, Subsaturation kind, double t2, double e_c, ProcessRates& r) {
+void riming_step(const LevelState& s, double t2, double qs2, double e_c, ProcessRates& r) {
     const double dt = s.dt;
     double e_c2 = 0;
     if (s.qh - q_min >= 0) {
         r.riming = riming_of(s);
         const double t3 = r.riming * lf_over_cp * dt + t2;
-        const double qs3 = qsw(s, t3);
+        const double qs3 = qsw_after(s, t3, t2, qs2);
         e_c2 = -adjustment(s, t3, qs3);
         if (e_c2 - s.qc / dt >= 0) {
-            e_c2 = s.qc / dt;
             r.cloud_evaporation = e_c + s.qc / dt;
             const double e_r = rain_evaporation(s, t3, qs3);
-            if (kind == Subsaturation::above_ice) {
-                r.rain_evaporation = s.qr / dt - e_r < 0 ? s.qr / dt : e_r;
-            } else if (s.qr / dt - e_r < 0) {
+            if (s.qr / dt - e_r < 0) {
                 r.rain_evaporation = s.qr / dt;
-                hail_sublimation_after_rain(s, t3, r);
+                if (above_ice_saturation(s, t2))
+                    r.hail_sublimation = 0;
+                else
+                    hail_sublimation_after_rain(s, t3, r);
             } else {
                 r.rain_evaporation = e_r;
                 r.hail_sublimation = 0;
@@ -69,10 +78,8 @@ void riming_step(const LevelState& s, Subsaturation kind, double t2, double e_c,
     }
     r.cloud_evaporation = e_c + e_c2;
     r.autoconversion = autoconversion(s.qc, s.rho);
-    if (kind == Subsaturation::below_ice) {
-        r.rain_evaporation = 0;
-        r.hail_sublimation = 0;
-    }
+    r.rain_evaporation = 0;
+    r.hail_sublimation = 0;
 }
 
 }  // namespace
@@ -94,15 +101,15 @@ ProcessRates cold_process_rates(const LevelState& s) {
         r.accretion = accretion(s.qr, s.nr, s.rr, s.rc, s.vc, s.vr, s.qc);
         r.riming = riming_of(s);
         const double t3 = r.riming * lf_over_cp * dt + t2;
-        const double qs3 = qsw(s, t3);
+        const double qs3 = qsw_after(s, t3, t2, qs2);
         if (s.qv - qs3 > 0) {
             r.autoconversion = autoconversion(s.qc, s.rho);
-            const double qsi3 = qsi(s, t3);
             r.hail_deposition =
-                s.qh - q_min >= 0 ? diffusional_growth(s.nh, s.rh, s.reh, t3, s.qv, qsi3, ls_squared, s.rho, s.ka, s.dv)
-                                  : 0;
+                s.qh - q_min >= 0
+                    ? diffusional_growth(s.nh, s.rh, s.reh, t3, s.qv, qsi(s, t3), ls_squared, s.rho, s.ka, s.dv)
+                    : 0;
             const double t4 = r.hail_deposition * ls_over_cp * dt + t3;
-            const double qs4 = qsw(s, t4);
+            const double qs4 = qsw_after(s, t4, t3, qs3);
             r.condensation = s.qv - qs4 > 0 ? adjustment(s, t4, qs4) : 0;
             return r;
         }
@@ -130,9 +137,7 @@ ProcessRates cold_process_rates(const LevelState& s) {
     // Case B: at or below water saturation.
     r.condensation = 0;
     r.hail_deposition = 0;
-    const double qsi2 = qsi(s, t2);
     const double e_c = -adjustment(s, t2, qs2);
-    const Subsaturation kind = s.qv - qsi2 > 0 ? Subsaturation::above_ice : Subsaturation::below_ice;
 
     if (e_c - s.qc / dt > 0) {
         r.cloud_evaporation = s.qc / dt;
@@ -140,12 +145,12 @@ ProcessRates cold_process_rates(const LevelState& s) {
         r.autoconversion = 0;
         r.riming = 0;
         const double e_r = rain_evaporation(s, t2, qs2);
-        if (kind == Subsaturation::above_ice) {
-            r.rain_evaporation = s.qr / dt - e_r < 0 ? s.qr / dt : e_r;
-            r.hail_sublimation = 0;
-        } else if (s.qr / dt - e_r < 0) {
+        if (s.qr / dt - e_r < 0) {
             r.rain_evaporation = s.qr / dt;
-            hail_sublimation_after_rain(s, t2, r);
+            if (above_ice_saturation(s, t2))
+                r.hail_sublimation = 0;
+            else
+                hail_sublimation_after_rain(s, t2, r);
         } else {
             r.rain_evaporation = e_r;
             r.hail_sublimation = 0;
@@ -154,12 +159,8 @@ ProcessRates cold_process_rates(const LevelState& s) {
     }
 
     r.cloud_evaporation = e_c;
-    if (kind == Subsaturation::above_ice) {
-        r.rain_evaporation = 0;
-        r.hail_sublimation = 0;
-    }
     r.accretion = accretion(s.qr, s.nr, s.rr, s.rc, s.vc, s.vr, s.qc);
-    riming_step(s, kind, t2, e_c, r);
+    riming_step(s, t2, qs2, e_c, r);
     return r;
 }
 

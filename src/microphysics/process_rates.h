@@ -22,6 +22,14 @@ struct LevelState {
 
 // The eleven rates, 1/s.
 struct ProcessRates {
+    // Every rate 0, set member by member: a branch's rates start from this on
+    // every level, and the compiler stores these as single zeros (a default
+    // member initializer alone makes it clear the whole struct with a string
+    // instruction that costs more than the rest of a cloud-free level).
+    ProcessRates()
+        : condensation(0), cloud_evaporation(0), rain_evaporation(0), hail_evaporation(0), hail_sublimation(0),
+          hail_deposition(0), rain_freezing(0), hail_melting(0), riming(0), autoconversion(0), accretion(0) {}
+
     double condensation = 0;
     double cloud_evaporation = 0;
     double rain_evaporation = 0;

@@ -4,27 +4,29 @@ namespace convcast {
 
 namespace {
 
-// First-order upwind step of one field from its previous-step copy.
-void advect(LevelTable<double>& x, const LevelTable<double>& xp, const LevelTable<double>& a, int nz, double dt,
-            double dz) {
-    for (int k = 2; k <= nz - 1; ++k) {
-        if (a[k] >= 0)
-            x[k] = xp[k] - dt * a[k] * ((xp[k] - xp[k - 1]) / dz);
-        else
-            x[k] = xp[k] - dt * a[k] * ((xp[k + 1] - xp[k]) / dz);
-    }
+// First-order upwind step of one field at level k from its previous-step copy.
+inline double upwind_step(const LevelTable<double>& xp, int k, double a, double dt, double dz) {
+    if (a >= 0) return xp[k] - dt * a * ((xp[k] - xp[k - 1]) / dz);
+    return xp[k] - dt * a * ((xp[k + 1] - xp[k]) / dz);
 }
 
 }  // namespace
 
+// Every field from its own previous-step copy, so the levels and the fields
+// are independent of each other: one sweep does all six.
 void advect_fields(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
-    advect(c.temperature, c.temperature_prev, c.advecting_velocity, nz, s.dt_s, s.dz_m);
-    advect(c.vapour, c.vapour_prev, c.advecting_velocity, nz, s.dt_s, s.dz_m);
-    advect(c.updraft, c.updraft_prev, c.advecting_velocity, nz, s.dt_s, s.dz_m);
-    advect(c.cloud_water, c.cloud_water_prev, c.advecting_velocity, nz, s.dt_s, s.dz_m);
-    advect(c.rain, c.rain_prev, c.advecting_velocity, nz, s.dt_s, s.dz_m);
-    advect(c.hail, c.hail_prev, c.advecting_velocity, nz, s.dt_s, s.dz_m);
+    const double dt = s.dt_s;
+    const double dz = s.dz_m;
+    for (int k = 2; k <= nz - 1; ++k) {
+        const double a = c.advecting_velocity[k];
+        c.temperature[k] = upwind_step(c.temperature_prev, k, a, dt, dz);
+        c.vapour[k] = upwind_step(c.vapour_prev, k, a, dt, dz);
+        c.updraft[k] = upwind_step(c.updraft_prev, k, a, dt, dz);
+        c.cloud_water[k] = upwind_step(c.cloud_water_prev, k, a, dt, dz);
+        c.rain[k] = upwind_step(c.rain_prev, k, a, dt, dz);
+        c.hail[k] = upwind_step(c.hail_prev, k, a, dt, dz);
+    }
 }
 
 // Divergence of the downward flux rho X V between level k and k + 1, written
