@@ -27,14 +27,6 @@ void track_hail_layer(const ModelColumn& c, double radius_cm, double& bottom_km,
     }
 }
 
-// The largest of 0 and the field over the column.
-double column_maximum(const ModelColumn& c, const LevelTable<double>& field) {
-    double m = 0;
-    for (int k = 1; k <= c.nz; ++k)
-        if (field[k] > m) m = field[k];
-    return m;
-}
-
 }  // namespace
 
 void find_cloud_edges(ModelColumn& c) {
@@ -52,11 +44,17 @@ void find_cloud_edges(ModelColumn& c) {
 }
 
 void update_forecast_diagnostics(ModelColumn& c, ForecastSummary& summary) {
+    // The contents level by level, and the largest of 0 and each of the
+    // updraft and the two contents over the column.
+    double updraft = 0, liquid = 0, hail = 0;
     for (int k = 1; k <= c.nz; ++k) {
         c.liquid_water_content[k] = ((c.cloud_water[k] + c.rain[k]) * c.air_density_cgs[k]) * 1000.0;
         c.liquid_water_content_g[k] = c.liquid_water_content[k] * 1000.0;
         c.hail_content[k] = (c.hail[k] * c.air_density_cgs[k]) * 1000.0;
         c.hail_content_g[k] = c.hail_content[k] * 1000.0;
+        if (c.updraft[k] > updraft) updraft = c.updraft[k];
+        if (c.liquid_water_content_g[k] > liquid) liquid = c.liquid_water_content_g[k];
+        if (c.hail_content_g[k] > hail) hail = c.hail_content_g[k];
     }
     const double thickness = c.cloud_top_km - c.cloud_base_km;
     c.cloud_thickness_km = thickness < 0 ? 0 : thickness;
@@ -66,11 +64,8 @@ void update_forecast_diagnostics(ModelColumn& c, ForecastSummary& summary) {
     track_hail_layer(c, dangerous_hail_radius_cm, summary.dangerous_hail_bottom_km, summary.dangerous_hail_top_km);
     track_hail_layer(c, severe_hail_radius_cm, summary.severe_hail_bottom_km, summary.severe_hail_top_km);
 
-    const double updraft = column_maximum(c, c.updraft);
     if (updraft > summary.max_updraft_ms) summary.max_updraft_ms = updraft;
-    const double liquid = column_maximum(c, c.liquid_water_content_g);
     if (liquid > c.liquid_content_max_gm3) c.liquid_content_max_gm3 = liquid;
-    const double hail = column_maximum(c, c.hail_content_g);
     if (hail > c.hail_content_max_gm3) c.hail_content_max_gm3 = hail;
 }
 

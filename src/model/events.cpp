@@ -38,15 +38,15 @@ void apply_surface_cooling(ModelColumn& c, const Settings& s) {
         c.temperature[1] = c.env_temperature_k[1] + c.initial_temperature_excess[1] - c.surface_cooling;
 }
 
+// Whole tables, as the tables of a column all hold its nz levels: the copies
+// reuse their storage.
 void save_previous_state(ModelColumn& c) {
-    for (int k = 1; k <= c.nz; ++k) {
-        c.updraft_prev[k] = c.updraft[k];
-        c.vapour_prev[k] = c.vapour[k];
-        c.cloud_water_prev[k] = c.cloud_water[k];
-        c.temperature_prev[k] = c.temperature[k];
-        c.rain_prev[k] = c.rain[k];
-        c.hail_prev[k] = c.hail[k];
-    }
+    c.updraft_prev = c.updraft;
+    c.vapour_prev = c.vapour;
+    c.cloud_water_prev = c.cloud_water;
+    c.temperature_prev = c.temperature;
+    c.rain_prev = c.rain;
+    c.hail_prev = c.hail;
 }
 
 }  // namespace convcast

@@ -18,6 +18,20 @@ std::optional<int> first_non_finite_level(const ModelColumn& c) {
     return std::nullopt;
 }
 
+// Whether every prognostic value is finite, the test of every step: x - x is
+// 0 for a finite x and NaN for an infinite or NaN one, and NaN stays NaN
+// through the sums.
+bool prognostic_state_is_finite(const ModelColumn& c) {
+    int non_finite_levels = 0;
+    for (int k = 1; k <= c.nz; ++k) {
+        const double zero = (c.updraft[k] - c.updraft[k]) + (c.temperature[k] - c.temperature[k]) +
+                            (c.vapour[k] - c.vapour[k]) + (c.cloud_water[k] - c.cloud_water[k]) +
+                            (c.rain[k] - c.rain[k]) + (c.hail[k] - c.hail[k]);
+        non_finite_levels += !(zero == 0);
+    }
+    return non_finite_levels == 0;
+}
+
 }  // namespace
 
 void step_cloud_model(ModelColumn& c, ForecastSummary& summary, const Settings& s, int n) {
@@ -59,7 +73,7 @@ std::optional<NonFiniteState> run_cloud_model(ModelColumn& c, ForecastSummary& s
     for (int n = 1; n <= s.step_count; ++n) {
         step_cloud_model(c, summary, s, n);
         if (!non_finite) {
-            if (const auto level = first_non_finite_level(c)) non_finite = NonFiniteState{n, *level};
+            if (!prognostic_state_is_finite(c)) non_finite = NonFiniteState{n, *first_non_finite_level(c)};
         }
         if (observer) observer(c, summary);
     }
