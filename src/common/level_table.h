@@ -6,7 +6,10 @@
 // every access. Debug and test builds check every index against 1..n where it
 // is used.
 
+#include <array>
+#include <bit>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -51,6 +54,40 @@ private:
     }
 
     std::vector<T> values_;
+};
+
+// The last result of a function of N doubles at each level, kept with the bit
+// patterns of its arguments: a level whose arguments have not changed in any
+// bit takes the kept result instead of computing it again. For powers and
+// exponentials whose arguments stay the same from step to step (the fixed
+// grid, quiet air). It holds no state of the model: an empty memo gives the
+// same results, only later.
+template <int N>
+class LevelMemo {
+public:
+    LevelMemo() = default;
+    explicit LevelMemo(int n) : entries_(n) {}
+
+    template <typename Compute>
+    double operator()(int k, const std::array<double, N>& arguments, Compute&& compute) {
+        Entry& e = entries_[k];
+        bool same = e.filled;
+        for (int i = 0; i < N; ++i) same = same && e.bits[i] == std::bit_cast<std::uint64_t>(arguments[i]);
+        if (!same) {
+            for (int i = 0; i < N; ++i) e.bits[i] = std::bit_cast<std::uint64_t>(arguments[i]);
+            e.value = compute();
+            e.filled = true;
+        }
+        return e.value;
+    }
+
+private:
+    struct Entry {
+        std::array<std::uint64_t, N> bits{};
+        double value = 0;
+        bool filled = false;
+    };
+    LevelTable<Entry> entries_;
 };
 
 }  // namespace convcast

@@ -96,9 +96,15 @@ struct ModelColumn {
     double liquid_content_max_gm3 = 0; // running maxima kept beside the summary
     double hail_content_max_gm3 = 0;
 
+    // Kept results (see LevelMemo), not part of the model state: the power
+    // 0.75 of the air density in the rain freezing, and the water saturation
+    // of the temperature that the microphysics leaves.
+    LevelMemo<1> freezing_density_power;
+    LevelMemo<2> end_saturation;
+
     ModelColumn() = default;
     // Every table of `n` zeros.
-    explicit ModelColumn(int n) : nz(n) {
+    explicit ModelColumn(int n) : nz(n), freezing_density_power(n), end_saturation(n) {
 #define CONVCAST_SIZE_TABLE(name) name = LevelTable<double>(n);
         CONVCAST_MODEL_TABLES(CONVCAST_SIZE_TABLE)
 #undef CONVCAST_SIZE_TABLE

@@ -75,7 +75,9 @@ void apply_process_rates(ModelColumn& c, const Settings& settings) {
         c.hail[k] +=
             (((((rain_freezing + hail_deposition) - hail_melting) - hail_sublimation) - hail_evaporation) + riming) * dt;
 
-        c.saturation_humidity[k] = saturation_over_water(t, c.env_pressure_hpa[k], warm_branch.t0);
+        const double p = c.env_pressure_hpa[k];
+        c.saturation_humidity[k] =
+            c.end_saturation(k, {t, p}, [t, p] { return saturation_over_water(t, p, warm_branch.t0); });
 
         if (c.level_height_m[k] <= transfer_top_m && transfer_now && c.level_height_m[k] >= transfer_bottom_m) {
             const double d = transfer_fraction * qc;

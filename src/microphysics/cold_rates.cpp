@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include "microphysics/formulas.h"
 #include "microphysics/process_rates.h"
 
@@ -89,7 +91,9 @@ ProcessRates cold_process_rates(const LevelState& s) {
     const double dt = s.dt;
     r.hail_melting = 0;
     r.hail_evaporation = 0;
-    r.rain_freezing = rain_freezing(s.qr, s.t, s.rho, dt);
+    r.rain_freezing = rain_freezing_of(s.qr, s.t, dt, [&s] {
+        return std::isnan(s.density_power) ? std::pow(s.rho, 0.75) : s.density_power;
+    });
     const double t2 = r.rain_freezing * lf_over_cp * dt + s.t;
     const double qs2 = qsw(s, t2);
 

@@ -82,13 +82,19 @@ inline constexpr BranchConstants cold_branch{273.14, 237.27999999999997};
     return 0;
 }
 
-// Freezing of rain (Bigg type), capped at what the rain holds.
-[[nodiscard]] inline double rain_freezing(double qr, double t, double rho, double dt) {
+// Freezing of rain (Bigg type), capped at what the rain holds; `rho_power()`
+// gives rho^0.75, asked for only where the Bigg formula applies.
+template <typename RhoPower>
+[[nodiscard]] inline double rain_freezing_of(double qr, double t, double dt, RhoPower&& rho_power) {
     if (!(qr - q_min > 0)) return 0;
     if (t <= 238.16) return qr / dt;
     if (t > 263.16) return 0;
-    const double f = std::pow(qr, 1.75) * ((std::exp(0.66 * (273.16 - t)) - 1) * 0.01770182 * std::pow(rho, 0.75));
+    const double f = std::pow(qr, 1.75) * ((std::exp(0.66 * (273.16 - t)) - 1) * 0.01770182 * rho_power());
     return f >= qr / dt ? qr / dt : f;
+}
+
+[[nodiscard]] inline double rain_freezing(double qr, double t, double rho, double dt) {
+    return rain_freezing_of(qr, t, dt, [rho] { return std::pow(rho, 0.75); });
 }
 
 // Reynolds number and terminal fall speed (cm/s) of a particle of radius r

@@ -1,6 +1,8 @@
 #pragma once
 // The eleven process rates of one level, from the state of that level.
 
+#include <limits>
+
 namespace convcast::microphysics {
 
 // What the rates of one level read (cgs in the microphysics, see formulas.h).
@@ -18,6 +20,9 @@ struct LevelState {
     double fl;   // riming loss fraction
     double dt;   // time step, s
     double efficiency;  // collection efficiency of cloud droplets by hail
+    // rho^0.75 of the rain freezing where the caller keeps it per level
+    // (it changes only with the air density); NaN: computed from rho.
+    double density_power = std::numeric_limits<double>::quiet_NaN();
 };
 
 // The eleven rates, 1/s.
