@@ -87,6 +87,20 @@ bool all_finite(const LevelTable<double>& table) {
     return true;
 }
 
+// The levels of the profile that the model's lookups can reach: up to the
+// first one at or above the model top. Levels above it, which absurd
+// soundings (heights of thousands of kilometres) can fill with NaN, never
+// enter the forecast.
+bool used_levels_finite(const EnvironmentProfile& p, double top_m) {
+    for (int i = 1; i <= p.level_count; ++i) {
+        if (!std::isfinite(p.height_m[i]) || !std::isfinite(p.pressure_hpa[i]) || !std::isfinite(p.temperature_k[i]) ||
+            !std::isfinite(p.specific_humidity[i]))
+            return false;
+        if (p.height_m[i] - p.height_m[1] >= top_m) break;
+    }
+    return true;
+}
+
 bool summary_finite(const ForecastSummary& s) {
     return std::isfinite(s.max_top_height_km) && std::isfinite(s.max_thickness_km) && std::isfinite(s.max_updraft_ms) &&
            std::isfinite(s.dangerous_hail_bottom_km) && std::isfinite(s.dangerous_hail_top_km) &&
@@ -125,11 +139,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     bool environment_finite = true;
     RunOptions options;
-    options.on_prepared = [&](const Settings&, const ConditionedSounding& c, const EnvironmentProfile& p) {
+    options.on_prepared = [&](const Settings& s, const ConditionedSounding& c, const EnvironmentProfile& p) {
         environment_finite = std::isfinite(c.surface_pressure_hpa) && all_finite(c.height_m) &&
                              all_finite(c.temperature_c) && all_finite(c.specific_humidity) &&
-                             all_finite(p.height_m) && all_finite(p.pressure_hpa) && all_finite(p.temperature_k) &&
-                             all_finite(p.specific_humidity);
+                             used_levels_finite(p, (s.nz - 1) * s.dz_m);
     };
     const RunResult result = run_case(folder, options);
     if (verbose()) std::fprintf(stderr, "outcome %d: %s\n", static_cast<int>(result.outcome), result.message.c_str());

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <sstream>
+#include <string>
 
 #include "common/fixed_fields.h"
 #include "common/run_stop.h"
@@ -12,6 +14,18 @@
 namespace convcast {
 
 namespace {
+
+// The profile of an observed sounding has a few levels per sounding layer (54
+// at most for the observed soundings of the tests). One that needs ten times
+// as many comes from values no air has, for which the dew-point check fails in
+// ever thinner sub-layers and the building would take hours.
+constexpr int max_profile_levels = 500;
+
+std::string metres_text(float z) {
+    std::ostringstream out;
+    out << z;
+    return out.str();
+}
 
 // What the hydrostatic derivative reads: the single-precision copies of the
 // sounding and the start of the running integration interval.
@@ -158,6 +172,17 @@ BuiltProfile build_environment_profile(int k_levels, std::span<const double> hei
                 continue;
             }
 
+            if (profile.level_count >= max_profile_levels) {
+                log.entry("ОШИБКА. Профиль атмосферы не удается построить: слишком много уровней.",
+                          "Слой зондирования: " + integer_field(k, 3) + " Уровней профиля: " +
+                              integer_field(profile.level_count, 5));
+                throw RunStop(StopReason::input_error,
+                              "the environment profile needs more than " + std::to_string(max_profile_levels) +
+                                  " levels: the dew-point check fails in sub-layer after sub-layer of layer " +
+                                  std::to_string(k) + " (" + metres_text(z[k]) + " to " + metres_text(z[k + 1]) +
+                                  " m), expected a few levels per layer; the sounding's values are not physically "
+                                  "possible there");
+            }
             q_b = q_t;
             built.trace.push_back({z_t, t_t + 273.15f, q_t});
             append_profile_level(profile);
