@@ -14,6 +14,19 @@
 #include <cstdlib>
 #include <vector>
 
+// Put before a loop over levels whose every iteration reads and writes only
+// its own levels of tables that are distinct from each other (and neighbour
+// levels only of tables the loop does not write): the compiler may then take
+// two levels at a time without first testing whether the tables overlap.
+// Each value still gets the same operations in the same order.
+#if defined(__clang__)
+#define CONVCAST_INDEPENDENT_LEVELS _Pragma("clang loop vectorize(assume_safety)")
+#elif defined(__GNUC__)
+#define CONVCAST_INDEPENDENT_LEVELS _Pragma("GCC ivdep")
+#else
+#define CONVCAST_INDEPENDENT_LEVELS
+#endif
+
 namespace convcast {
 
 template <typename T>

@@ -7,38 +7,30 @@ namespace convcast {
 
 using namespace microphysics;
 
-namespace {
-
-struct TuningFactors {
-    double melting, rain_evaporation, hail_evaporation;
-
-    void apply(ModelColumn& c, int k) const {
-        c.hail_melting_rate[k] *= melting;
-        c.rain_evaporation_rate[k] *= rain_evaporation;
-        c.hail_evaporation_rate[k] *= hail_evaporation;
-    }
-};
-
-}  // namespace
-
-// Level by level (no level reads another): the tuning factors, the droplet
-// radius from the cloud water before the update, then the update itself.
 void apply_process_rates(ModelColumn& c, const Settings& settings) {
     const int nz = c.nz;
     const double dt = settings.dt_s;
+    const double melting_factor = settings.melt_rate_factor;
+    const double rain_evaporation_factor = settings.rain_evap_factor;
+    const double hail_evaporation_factor = settings.hail_evap_factor;
+    CONVCAST_INDEPENDENT_LEVELS
+    for (int k = 1; k <= nz; ++k) {
+        c.hail_melting_rate[k] *= melting_factor;
+        c.rain_evaporation_rate[k] *= rain_evaporation_factor;
+        c.hail_evaporation_rate[k] *= hail_evaporation_factor;
+    }
+    // Cloud-droplet radius for the next step's collection rates: 300 droplets
+    // per cm³ of unit density (3768 = 4 x 3.14 x 300).
+    for (int k = 2; k <= nz - 1; ++k) {
+        const double q = c.cloud_water[k] - dt * c.cloud_evaporation_rate[k];
+        c.cloud_droplet_radius[k] = q - q_min > 0 ? std::pow(3 * c.air_density_cgs[k] * q / 3768.0, one_third) : 0;
+    }
     const double step = static_cast<double>(c.step_number);
     const bool transfer_now = step == settings.transfer_step;
     const double transfer_bottom_m = settings.transfer_bottom_m;
     const double transfer_top_m = settings.transfer_top_m;
     const double transfer_fraction = settings.transfer_fraction;
-    const TuningFactors factors{settings.melt_rate_factor, settings.rain_evap_factor, settings.hail_evap_factor};
-    factors.apply(c, 1);
     for (int k = 2; k <= nz - 1; ++k) {
-        factors.apply(c, k);
-
-        // The cloud water that the droplet radius is found from, before the update.
-        const double q_droplets = c.cloud_water[k] - dt * c.cloud_evaporation_rate[k];
-
         const double condensation = c.condensation_rate[k];
         const double cloud_evaporation = c.cloud_evaporation_rate[k];
         const double rain_evaporation = c.rain_evaporation_rate[k];
@@ -86,14 +78,7 @@ void apply_process_rates(ModelColumn& c, const Settings& settings) {
         }
         c.cloud_water[k] = qc;
         c.rain[k] = qr;
-
-        // Cloud-droplet radius for the next step's collection rates: 300
-        // droplets per cm³ of unit density (3768 = 4 x 3.14 x 300).
-        c.cloud_droplet_radius[k] = q_droplets - q_min > 0
-                                        ? std::pow(3 * c.air_density_cgs[k] * q_droplets / 3768.0, one_third)
-                                        : 0;
     }
-    if (nz >= 2) factors.apply(c, nz);
 }
 
 }  // namespace convcast

@@ -18,6 +18,7 @@ void update_mixing_coefficient(ModelColumn& c, const Settings& s) {
 }
 
 void compute_virtual_temperature(ModelColumn& c) {
+    CONVCAST_INDEPENDENT_LEVELS
     for (int k = 1; k <= c.nz; ++k) c.virtual_temperature[k] = (c.vapour[k] * 0.608 + 1.0) * c.temperature[k];
 }
 
@@ -27,6 +28,7 @@ void compute_edge_inflow(ModelColumn& c, const Settings& s) {
     const auto& rho = c.air_density;
     const double two_dz = s.dz_m * 2;
     const double half_radius = s.cloud_radius_m * 0.5;
+    CONVCAST_INDEPENDENT_LEVELS
     for (int k = 2; k <= c.nz - 1; ++k)
         c.edge_inflow[k] =
             -((w[k + 1] - w[k - 1]) / two_dz + (rho[k + 1] - rho[k - 1]) * (w[k] / rho[k]) / two_dz) * half_radius;
@@ -87,6 +89,7 @@ void exchange_scalars(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
     const double dt = s.dt_s;
     const ExchangeFactors f = exchange_factors(c.lateral_mixing, s.cloud_radius_m);
+    CONVCAST_INDEPENDENT_LEVELS
     for (int k = 2; k <= nz - 1; ++k) {
         const double abs_w = c.abs_updraft[k];
         const double u = c.edge_inflow[k];

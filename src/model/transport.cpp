@@ -43,15 +43,19 @@ void fall_out_level(double dz, double dt, double& x_k, double x_k1, double v_k, 
 }
 
 void fall_out(ModelColumn& c, const Settings& s) {
-    for (int k = 2; k <= c.nz - 1; ++k) {
-        fall_out_level(s.dz_m, s.dt_s, c.rain[k], c.rain[k + 1], c.rain_fall_speed[k], c.rain_fall_speed[k + 1],
+    const int nz = c.nz;
+    const double dz = s.dz_m;
+    const double dt = s.dt_s;
+    for (int k = 2; k <= nz - 1; ++k) {
+        fall_out_level(dz, dt, c.rain[k], c.rain[k + 1], c.rain_fall_speed[k], c.rain_fall_speed[k + 1],
                        c.air_density_cgs[k], c.air_density_cgs[k + 1]);
-        fall_out_level(s.dz_m, s.dt_s, c.hail[k], c.hail[k + 1], c.hail_fall_speed[k], c.hail_fall_speed[k + 1],
+        fall_out_level(dz, dt, c.hail[k], c.hail[k + 1], c.hail_fall_speed[k], c.hail_fall_speed[k + 1],
                        c.air_density_cgs[k], c.air_density_cgs[k + 1]);
     }
 }
 
 void smooth_advecting_velocity(ModelColumn& c) {
+    CONVCAST_INDEPENDENT_LEVELS
     for (int k = 2; k <= c.nz - 1; ++k)
         c.advecting_velocity[k] = 0.25 * c.updraft[k - 1] + 0.5 * c.updraft[k] + 0.25 * c.updraft[k + 1];
 }
