@@ -47,12 +47,22 @@ rm -rf "$build/seeds" "$build/logs" "$build/artifacts"
 mkdir -p "$build/logs"
 bash fuzz/make_seeds.sh "$build/seeds"
 
+# The netCDF library (not ours) allocates what a header declares: let an
+# allocation that cannot be served fail as it would without the sanitizer,
+# so that the reader sees the library's error.
+asan_options_for() {
+  local options=${ASAN_OPTIONS:-}
+  [ "$1" = fuzz_import_netcdf ] && options=allocator_may_return_null=1${options:+:$options}
+  echo "$options"
+}
+
 # Saved inputs of faults found earlier: each must now pass.
 for target in "${targets[@]}"; do
   dir=fuzz/regressions/$target
   [ -d "$dir" ] || continue
   log=$build/logs/$target.regressions.log
-  if ! "$build/fuzz/$target" -runs=1 -timeout="$timeout" "$dir"/* >"$log" 2>&1; then
+  if ! ASAN_OPTIONS=$(asan_options_for "$target") "$build/fuzz/$target" -runs=1 -timeout="$timeout" "$dir"/* \
+       >"$log" 2>&1; then
     show_log "$log"
     fail "$target fails on a saved input of fuzz/regressions/$target (see above)"
   fi
@@ -63,14 +73,9 @@ run_target() {
   local options=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1
                  -artifact_prefix="$build/artifacts/$target/")
   [ -f "fuzz/dict/$target.dict" ] && options+=(-dict="fuzz/dict/$target.dict")
-  # The netCDF library (not ours) allocates what a damaged header declares:
-  # let an allocation that cannot be served fail as it would without the
-  # sanitizer, so that the reader sees the library's error.
-  local asan_options=${ASAN_OPTIONS:-}
-  if [ "$target" = fuzz_import_netcdf ]; then
-    options+=(-malloc_limit_mb=1048576)
-    asan_options=allocator_may_return_null=1${asan_options:+:$asan_options}
-  fi
+  [ "$target" = fuzz_import_netcdf ] && options+=(-malloc_limit_mb=1048576)
+  local asan_options
+  asan_options=$(asan_options_for "$target")
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/seeds/$target"
   local status=0
   ASAN_OPTIONS=$asan_options "$build/fuzz/$target" "${options[@]}" "$build/corpus/$target" "$build/seeds/$target" \

@@ -8,9 +8,11 @@
 
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "common/text_output.h"
 #include "sounding/import/readers.h"
 #include "sounding/import/source_value.h"
 
@@ -46,13 +48,118 @@ void check(int status, const std::string& what) {
     if (status != NC_NOERR) throw ImportError(0, "netCDF: " + what + ": " + nc_strerror(status));
 }
 
+// The header of a classic netCDF file (CDF-1, CDF-2 and CDF-5), walked before
+// the library reads it: the library allocates whatever counts the header
+// declares without checking the allocation, so that a damaged header of a
+// few hundred bytes crashes it. Every count must fit in the bytes after it.
+class ClassicHeader {
+public:
+    // True when `bytes` starts with a classic header whose counts all fit.
+    static bool fits(std::string_view bytes) {
+        ClassicHeader h(bytes);
+        return h.walk();
+    }
+
+private:
+    explicit ClassicHeader(std::string_view bytes) : b_(bytes), wide_(bytes.size() > 3 && bytes[3] == 5) {}
+
+    [[nodiscard]] std::uint64_t left() const { return b_.size() - at_; }
+    bool word(std::uint64_t& v, int bytes) {
+        if (left() < static_cast<std::uint64_t>(bytes)) return false;
+        v = 0;
+        for (int i = 0; i < bytes; ++i) v = (v << 8) | static_cast<unsigned char>(b_[at_++]);
+        return true;
+    }
+    bool count(std::uint64_t& n) { return word(n, wide_ ? 8 : 4); }
+    // n items of at least `size` bytes each must fit in what is left.
+    [[nodiscard]] bool room(std::uint64_t n, std::uint64_t size) const { return n <= left() / size; }
+    bool skip_padded(std::uint64_t n) {
+        if (n > left()) return false;
+        const std::uint64_t padded = (n + 3) / 4 * 4;
+        if (padded > left()) return false;
+        at_ += padded;
+        return true;
+    }
+    bool name() {
+        std::uint64_t n = 0;
+        return count(n) && skip_padded(n);
+    }
+    static std::uint64_t type_size(std::uint64_t type) {
+        switch (type) {
+        case 1: case 2: case 7: return 1;   // byte, char, unsigned byte
+        case 3: case 8: return 2;           // short, unsigned short
+        case 4: case 5: case 9: return 4;   // int, float, unsigned int
+        case 6: case 10: case 11: return 8; // double, 64-bit integers
+        default: return 0;
+        }
+    }
+    // A list: its tag (or 0 when absent) and the number of its items.
+    bool list(std::uint64_t tag, std::uint64_t& n, std::uint64_t item_size) {
+        std::uint64_t found = 0;
+        if (!word(found, 4) || !count(n)) return false;
+        if (found == 0) return n == 0;
+        return found == tag && room(n, item_size);
+    }
+    bool attributes() {
+        std::uint64_t n = 0;
+        if (!list(0x0C, n, 12)) return false;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            std::uint64_t type = 0, values = 0;
+            if (!name() || !word(type, 4) || !count(values)) return false;
+            const std::uint64_t size = type_size(type);
+            if (size == 0 || !room(values, size) || !skip_padded(values * size)) return false;
+        }
+        return true;
+    }
+    bool walk() {
+        std::uint64_t records = 0, n = 0, value = 0;
+        if (!count(records)) return false;
+        if (!list(0x0A, n, wide_ ? 16 : 8)) return false;
+        for (std::uint64_t i = 0; i < n; ++i)
+            if (!name() || !count(value)) return false;
+        if (!attributes()) return false;
+        if (!list(0x0B, n, wide_ ? 48 : 28)) return false;
+        for (std::uint64_t i = 0; i < n; ++i) {
+            std::uint64_t dims = 0, type = 0;
+            if (!name() || !count(dims) || !room(dims, wide_ ? 8 : 4)) return false;
+            at_ += dims * (wide_ ? 8 : 4);
+            if (!attributes() || !word(type, 4) || !count(value) || !word(value, b_[3] == 1 ? 4 : 8)) return false;
+        }
+        return true;
+    }
+
+    std::string_view b_;
+    std::size_t at_ = 4;  // after the signature
+    bool wide_;           // CDF-5: 64-bit counts
+};
+
+bool is_classic(std::string_view bytes) {
+    return bytes.size() >= 4 && bytes.substr(0, 3) == "CDF" && (bytes[3] == 1 || bytes[3] == 2 || bytes[3] == 5);
+}
+
+void check_classic_header(std::string_view bytes) {
+    if (is_classic(bytes) && !ClassicHeader::fits(bytes))
+        throw ImportError(0, "netCDF: the file is damaged: its header declares more dimensions, attributes or "
+                             "variables than the file holds");
+}
+
 // Closes the file however the reading ends.
 class OpenFile {
 public:
     OpenFile(std::string_view content, const std::string& path) {
         if (!path.empty()) {
+            std::string bytes;
+            try {
+                bytes = read_file(path);
+            } catch (const std::exception& e) {
+                throw ImportError(0, "netCDF: cannot open the file: " + std::string(e.what()));
+            }
+            check_classic_header(bytes);
+            note_size(bytes);
             check(nc_open(path.c_str(), NC_NOWRITE, &id_), "cannot open the file");
         } else {
+            check_classic_header(content);
+            note_size(content);
             // The library wants a writable pointer even to read; give it a copy.
             copy_.assign(content.begin(), content.end());
             check(nc_open_mem("sounding", NC_NOWRITE, copy_.size(), copy_.data(), &id_), "cannot read the data");
@@ -62,10 +169,16 @@ public:
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     [[nodiscard]] int id() const { return id_; }
+    // The bytes of a classic file, which stores every value uncompressed; 0
+    // for netCDF-4 (HDF5), whose values may be compressed.
+    [[nodiscard]] std::size_t classic_bytes() const { return classic_bytes_; }
 
 private:
+    void note_size(std::string_view bytes) { classic_bytes_ = is_classic(bytes) ? bytes.size() : 0; }
+
     std::vector<char> copy_;
     int id_ = -1;
+    std::size_t classic_bytes_ = 0;
 };
 
 std::string text_attribute(int file, int variable, const char* name) {
@@ -95,7 +208,7 @@ int find_variable(int file, std::initializer_list<const char*> names) {
     return -1;
 }
 
-Variable describe(int file, int id, const char* quantity) {
+Variable describe(int file, int id, const char* quantity, std::size_t classic_bytes) {
     Variable v;
     v.id = id;
     char name[NC_MAX_NAME + 1] = {};
@@ -110,6 +223,11 @@ Variable describe(int file, int id, const char* quantity) {
     if (v.type == NC_CHAR || v.type == NC_STRING)
         throw ImportError(0, "netCDF: the " + std::string(quantity) + " variable '" + v.name +
                                  "' holds text, expected numbers");
+    // A classic file holds every record of the variable, a byte or more each.
+    if (classic_bytes > 0 && v.length > classic_bytes)
+        throw ImportError(0, "netCDF: the file is damaged: the " + std::string(quantity) + " variable '" + v.name +
+                                 "' declares " + std::to_string(v.length) + " records, more than the file's " +
+                                 std::to_string(classic_bytes) + " bytes can hold");
     v.units = text_attribute(file, id, "units");
     for (const char* marker : {"missing_value", "_FillValue"}) {
         std::size_t length = 0;
@@ -196,9 +314,9 @@ SourceSounding read_arm_netcdf(std::string_view content, const std::string& path
         throw ImportError(0, std::string("netCDF: no ") +
                                  (p_id < 0 ? "pressure" : t_id < 0 ? "temperature" : "dew-point") +
                                  " variable; expected the ARM sonde variables pres, tdry and dp");
-    const Variable p = describe(f, p_id, "pressure");
-    const Variable t = describe(f, t_id, "temperature");
-    const Variable td = describe(f, td_id, "dew-point");
+    const Variable p = describe(f, p_id, "pressure", file.classic_bytes());
+    const Variable t = describe(f, t_id, "temperature", file.classic_bytes());
+    const Variable td = describe(f, td_id, "dew-point", file.classic_bytes());
     if (t.length != p.length || td.length != p.length)
         throw ImportError(0, "netCDF: '" + p.name + "', '" + t.name + "' and '" + td.name + "' have " +
                                  std::to_string(p.length) + ", " + std::to_string(t.length) + " and " +
