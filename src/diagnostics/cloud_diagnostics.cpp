@@ -44,14 +44,16 @@ void find_cloud_edges(ModelColumn& c) {
 }
 
 void update_forecast_diagnostics(ModelColumn& c, ForecastSummary& summary) {
-    // The contents level by level, and the largest of 0 and each of the
-    // updraft and the two contents over the column.
-    double updraft = 0, liquid = 0, hail = 0;
+    CONVCAST_INDEPENDENT_LEVELS
     for (int k = 1; k <= c.nz; ++k) {
         c.liquid_water_content[k] = ((c.cloud_water[k] + c.rain[k]) * c.air_density_cgs[k]) * 1000.0;
         c.liquid_water_content_g[k] = c.liquid_water_content[k] * 1000.0;
         c.hail_content[k] = (c.hail[k] * c.air_density_cgs[k]) * 1000.0;
         c.hail_content_g[k] = c.hail_content[k] * 1000.0;
+    }
+    // The largest of 0 and each of the updraft and the two contents over the column.
+    double updraft = 0, liquid = 0, hail = 0;
+    for (int k = 1; k <= c.nz; ++k) {
         if (c.updraft[k] > updraft) updraft = c.updraft[k];
         if (c.liquid_water_content_g[k] > liquid) liquid = c.liquid_water_content_g[k];
         if (c.hail_content_g[k] > hail) hail = c.hail_content_g[k];

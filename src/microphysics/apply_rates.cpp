@@ -25,11 +25,8 @@ void apply_process_rates(ModelColumn& c, const Settings& settings) {
         const double q = c.cloud_water[k] - dt * c.cloud_evaporation_rate[k];
         c.cloud_droplet_radius[k] = q - q_min > 0 ? std::pow(3 * c.air_density_cgs[k] * q / 3768.0, one_third) : 0;
     }
-    const double step = static_cast<double>(c.step_number);
-    const bool transfer_now = step == settings.transfer_step;
-    const double transfer_bottom_m = settings.transfer_bottom_m;
-    const double transfer_top_m = settings.transfer_top_m;
-    const double transfer_fraction = settings.transfer_fraction;
+    // The state from the rates, level by level.
+    CONVCAST_INDEPENDENT_LEVELS
     for (int k = 2; k <= nz - 1; ++k) {
         const double condensation = c.condensation_rate[k];
         const double cloud_evaporation = c.cloud_evaporation_rate[k];
@@ -59,25 +56,32 @@ void apply_process_rates(ModelColumn& c, const Settings& settings) {
         qc += (condensation - cloud_evaporation) * dt;
         qc -= (autoconversion + accretion) * dt;
         qc -= dt * riming;
+        c.cloud_water[k] = qc;
 
         double qr = c.rain[k];
         qr += ((autoconversion + accretion) - rain_evaporation) * dt;
         qr += (hail_melting - rain_freezing) * dt;
+        c.rain[k] = qr;
 
         c.hail[k] +=
             (((((rain_freezing + hail_deposition) - hail_melting) - hail_sublimation) - hail_evaporation) + riming) * dt;
-
+    }
+    // The saturation humidity of the new temperature.
+    for (int k = 2; k <= nz - 1; ++k) {
+        const double t = c.temperature[k];
         const double p = c.env_pressure_hpa[k];
         c.saturation_humidity[k] =
             c.end_saturation(k, {t, p}, [t, p] { return saturation_over_water(t, p, warm_branch.t0); });
-
-        if (c.level_height_m[k] <= transfer_top_m && transfer_now && c.level_height_m[k] >= transfer_bottom_m) {
-            const double d = transfer_fraction * qc;
-            qc -= d;
-            qr += d;
+    }
+    // The one-time transfer of a share of the cloud water to rain.
+    if (static_cast<double>(c.step_number) == settings.transfer_step) {
+        for (int k = 2; k <= nz - 1; ++k) {
+            if (c.level_height_m[k] <= settings.transfer_top_m && c.level_height_m[k] >= settings.transfer_bottom_m) {
+                const double d = settings.transfer_fraction * c.cloud_water[k];
+                c.cloud_water[k] -= d;
+                c.rain[k] += d;
+            }
         }
-        c.cloud_water[k] = qc;
-        c.rain[k] = qr;
     }
 }
 

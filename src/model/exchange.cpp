@@ -106,27 +106,27 @@ void exchange_scalars(ModelColumn& c, const Settings& s) {
 
 void update_updraft(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
+    // Buoyancy from the virtual temperature before this step's exchange, and
+    // the weight of the previous step's condensate.
+    CONVCAST_INDEPENDENT_LEVELS
+    for (int k = 2; k <= nz - 1; ++k) {
+        c.extra_tendency_1[k] =
+            (c.virtual_temperature[k] - c.env_virtual_temperature[k]) * gravity / c.env_virtual_temperature[k];
+        c.extra_tendency_2[k] = -((c.cloud_water_prev[k] + c.rain_prev[k] + c.hail_prev[k]) * gravity);
+    }
+    if (c.time_min <= s.band_end_min && c.time_min >= s.band_start_min) {
+        for (int k = 2; k <= nz - 1; ++k)
+            if (c.level_height_m[k] >= s.band_bottom_m && c.level_height_m[k] <= s.band_top_m)
+                c.extra_tendency_2[k] = s.band_accel + c.extra_tendency_2[k];
+    }
+    if (c.time_min <= s.forcing_end_min)
+        c.extra_tendency_2[s.forcing_level] = s.forcing_accel + c.extra_tendency_2[s.forcing_level];
     const double dt = s.dt_s;
     const ExchangeFactors f = exchange_factors(c.lateral_mixing, s.cloud_radius_m);
-    const bool band_on = c.time_min <= s.band_end_min && c.time_min >= s.band_start_min;
-    const bool forcing_on = c.time_min <= s.forcing_end_min;
-    for (int k = 2; k <= nz - 1; ++k) {
-        // Buoyancy from the virtual temperature before this step's exchange,
-        // and the weight of the previous step's condensate.
-        const double tv_env = c.env_virtual_temperature[k];
-        const double buoyancy = (c.virtual_temperature[k] - tv_env) * gravity / tv_env;
-        double weight = -((c.cloud_water_prev[k] + c.rain_prev[k] + c.hail_prev[k]) * gravity);
-        if (band_on && c.level_height_m[k] >= s.band_bottom_m && c.level_height_m[k] <= s.band_top_m)
-            weight = s.band_accel + weight;
-        if (forcing_on && k == s.forcing_level) weight = s.forcing_accel + weight;
-        c.extra_tendency_1[k] = buoyancy;
-        c.extra_tendency_2[k] = weight;
+    CONVCAST_INDEPENDENT_LEVELS
+    for (int k = 2; k <= nz - 1; ++k)
         exchange_step(dt, c.updraft[k], c.abs_updraft[k], c.edge_inflow[k], f, c.env_updraft[k], c.edge_updraft[k],
-                      buoyancy, weight);
-    }
-    // A forcing level at the ground or the top: its source is kept, no update reads it.
-    if (forcing_on && (s.forcing_level < 2 || s.forcing_level > nz - 1))
-        c.extra_tendency_2[s.forcing_level] = s.forcing_accel + c.extra_tendency_2[s.forcing_level];
+                      c.extra_tendency_1[k], c.extra_tendency_2[k]);
 }
 
 void clip_hydrometeors(ModelColumn& c) {
