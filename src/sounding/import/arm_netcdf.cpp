@@ -6,6 +6,7 @@
 // variable's missing_value or _FillValue, or is NaN. Records are counted from
 // 0, as netCDF tools show them.
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -51,7 +52,8 @@ void check(int status, const std::string& what) {
 // The header of a classic netCDF file (CDF-1, CDF-2 and CDF-5), walked before
 // the library reads it: the library allocates whatever counts the header
 // declares without checking the allocation, so that a damaged header of a
-// few hundred bytes crashes it. Every count must fit in the bytes after it.
+// few hundred bytes crashes it. Every count must fit in the bytes after it,
+// every type must be one of the format's, every dimension a declared one.
 class ClassicHeader {
 public:
     // True when `bytes` starts with a classic header whose counts all fit.
@@ -84,7 +86,10 @@ private:
         std::uint64_t n = 0;
         return count(n) && skip_padded(n);
     }
-    static std::uint64_t type_size(std::uint64_t type) {
+    // Bytes of a value of `type`; 0 for a type the format does not have (the
+    // library divides by that size).
+    [[nodiscard]] std::uint64_t type_size(std::uint64_t type) const {
+        if (!wide_ && type > 6) return 0;  // unsigned and 64-bit types are CDF-5 only
         switch (type) {
         case 1: case 2: case 7: return 1;   // byte, char, unsigned byte
         case 3: case 8: return 2;           // short, unsigned short
@@ -115,15 +120,25 @@ private:
         std::uint64_t records = 0, n = 0, value = 0;
         if (!count(records)) return false;
         if (!list(0x0A, n, wide_ ? 16 : 8)) return false;
-        for (std::uint64_t i = 0; i < n; ++i)
+        std::vector<bool> is_record_dimension;  // length 0: the one unlimited dimension
+        for (std::uint64_t i = 0; i < n; ++i) {
             if (!name() || !count(value)) return false;
+            is_record_dimension.push_back(value == 0);
+        }
+        if (std::count(is_record_dimension.begin(), is_record_dimension.end(), true) > 1) return false;
         if (!attributes()) return false;
         if (!list(0x0B, n, wide_ ? 48 : 28)) return false;
         for (std::uint64_t i = 0; i < n; ++i) {
             std::uint64_t dims = 0, type = 0;
             if (!name() || !count(dims) || !room(dims, wide_ ? 8 : 4)) return false;
-            at_ += dims * (wide_ ? 8 : 4);
-            if (!attributes() || !word(type, 4) || !count(value) || !word(value, b_[3] == 1 ? 4 : 8)) return false;
+            for (std::uint64_t d = 0; d < dims; ++d) {
+                std::uint64_t id = 0;
+                if (!count(id) || id >= is_record_dimension.size()) return false;
+                if (d > 0 && is_record_dimension[id]) return false;  // the record dimension comes first
+            }
+            if (!attributes() || !word(type, 4) || type_size(type) == 0 || !count(value) ||
+                !word(value, b_[3] == 1 ? 4 : 8))
+                return false;
         }
         return true;
     }
