@@ -6,11 +6,6 @@
 # by default). Fails on any crash, sanitizer report, broken property, timeout
 # or running out of memory, and says how to replay the input.
 #
-# The netCDF reader's target (fuzz_import_netcdf) runs only with FUZZ_NETCDF=1:
-# the netCDF library allocates, and fills, whatever a damaged header declares,
-# so that target makes about one run a second and hovers at the memory limit.
-# Its saved inputs are replayed all the same.
-#
 #   bash .ci/fuzz.sh                      from the project root
 #   FUZZ_SECONDS=600 bash .ci/fuzz.sh     a longer run; the corpus in
 #                                         build-fuzz/corpus/ grows from run to run
@@ -83,14 +78,8 @@ run_target() {
   echo "$status" >"$build/logs/$target.status"
 }
 
-fuzzed=()
-for target in "${targets[@]}"; do
-  [ "$target" = fuzz_import_netcdf ] && [ "${FUZZ_NETCDF:-0}" != 1 ] && continue
-  fuzzed+=("$target")
-done
-
 running=0
-for target in "${fuzzed[@]}"; do
+for target in "${targets[@]}"; do
   if [ "$running" -ge "$jobs" ]; then
     wait -n || true
     running=$((running - 1))
@@ -101,7 +90,7 @@ done
 wait
 
 failed=()
-for target in "${fuzzed[@]}"; do
+for target in "${targets[@]}"; do
   [ "$(cat "$build/logs/$target.status" 2>/dev/null)" = 0 ] && continue
   failed+=("$target")
   show_log "$build/logs/$target.log"
