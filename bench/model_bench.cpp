@@ -7,7 +7,7 @@
 // stable, and the level-numbered settings (impulse, moisture, forcing)
 // scaled to the same heights. The column is stepped through 20 minutes of
 // model time first, so that a storm with cloud, rain and hail is under way;
-// each iteration then runs the same 200 s of model time from that state.
+// each iteration then runs the same 20 s of model time from that state.
 
 #include <benchmark/benchmark.h>
 
@@ -153,8 +153,11 @@ void BM_ModelStep(benchmark::State& state) {
     const int nz = static_cast<int>(state.range(0));
     const StormColumn start = storm_under_way(nz);
 
-    // The same 200 s of model time on every grid: 100 steps of 2 s at 81 levels.
-    const int block = 100 * (nz - 1) / 80;
+    // The same 20 s of model time on every grid, 10 steps of 2 s at 81 levels:
+    // long enough to take in several states, short enough that the storms of
+    // the grids do not drift apart (on a coarse grid the upwind transport
+    // spreads rain and hail over more levels, which costs more per level).
+    const int block = 10 * (nz - 1) / 80;
     StormColumn storm = start;
     for (auto _ : state) {
         state.PauseTiming();
