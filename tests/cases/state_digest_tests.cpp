@@ -30,14 +30,18 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// FNV-1a over 64-bit words: each word is mixed in with an exclusive or and a
-// multiplication by the odd FNV prime, both one-to-one, so changing any one
-// word changes the final value.
+// FNV-1a over 64-bit words, with a shift that folds the high half back into
+// the low one after each word. The exclusive or, the multiplication by the
+// odd FNV prime and the fold are each one-to-one, so changing any one word
+// changes the final value. Without the fold a difference in the top bit of a
+// word (the sign of a zero) would stay in the top bit, and two of them would
+// cancel.
 class StateDigest {
 public:
     void add(std::uint64_t word) {
         hash_ ^= word;
         hash_ *= 0x100000001b3ULL;
+        hash_ ^= hash_ >> 32;
     }
     void add(double v) {
         std::uint64_t bits;
@@ -190,6 +194,20 @@ TEST(StateDigest, EveryWordChangesTheValue) {
     StateDigest zero_sign;
     add_column(zero_sign, negative_zero);
     EXPECT_NE(base.value(), zero_sign.value());
+
+    // Signs of zeros flipped in pairs, in one table and in two.
+    ModelColumn two_signs = column;
+    two_signs.hail[1] = -0.0;
+    two_signs.hail[2] = -0.0;
+    StateDigest pair;
+    add_column(pair, two_signs);
+    EXPECT_NE(base.value(), pair.value());
+    ModelColumn two_tables = column;
+    two_tables.hail[1] = -0.0;
+    two_tables.hail_melting_rate[4] = -0.0;
+    StateDigest tables;
+    add_column(tables, two_tables);
+    EXPECT_NE(base.value(), tables.value());
 }
 
 TEST(StateDigest, TheReferenceSetIsComplete) {
