@@ -28,7 +28,7 @@ struct BuiltProfile {
 // Builds the profile from K conditioned levels (heights above level 1,
 // temperatures and dew points in °C), the surface pressure and the model grid.
 // Computes in single precision and stores doubles. More than 40 levels, or a
-// profile that would need more than 500 levels (values no air has): writes
+// profile that would need more than 2000 levels (values no air has): writes
 // the error entry to `log` and throws RunStop(input_error).
 [[nodiscard]] BuiltProfile build_environment_profile(int k_levels, std::span<const double> height_m,
                                                      std::span<const double> temperature_c,

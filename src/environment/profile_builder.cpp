@@ -16,10 +16,10 @@ namespace convcast {
 namespace {
 
 // The profile of an observed sounding has a few levels per sounding layer (54
-// at most for the observed soundings of the tests). One that needs ten times
-// as many comes from values no air has, for which the dew-point check fails in
-// ever thinner sub-layers and the building would take hours.
-constexpr int max_profile_levels = 500;
+// at most for the observed soundings of the tests, 50 a layer would be extreme).
+// One that needs 2000 comes from values no air has, for which the dew-point
+// check fails in ever thinner sub-layers and the building would take hours.
+constexpr int max_profile_levels = 2000;
 
 std::string metres_text(float z) {
     std::ostringstream out;
