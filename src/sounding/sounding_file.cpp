@@ -1,5 +1,6 @@
 #include "sounding/sounding_file.h"
 
+#include <cstdio>
 #include <vector>
 
 #include "common/fixed_fields.h"
@@ -50,21 +51,35 @@ Sounding read_sounding_levels(std::string_view content, SoundingReadEnd* end) {
     return sounding;
 }
 
+namespace {
+
+std::string number(double v) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%g", v);
+    return buffer;
+}
+
+}  // namespace
+
 void validate_sounding(const Sounding& s, ErrorLog& log) {
     const int n = s.level_count;
 
-    bool out_of_order = false;
+    int out_of_order = 0;  // the first level whose pressure is not below the one under it
     for (int i = 1; i <= n - 1; ++i)
-        if (s.pressure_hpa[i + 1] >= s.pressure_hpa[i]) out_of_order = true;
+        if (s.pressure_hpa[i + 1] >= s.pressure_hpa[i] && out_of_order == 0) out_of_order = i + 1;
 
-    bool non_positive = false;
+    int non_positive = 0;  // the first level with a pressure of 0 or below
     for (int i = 1; i <= n; ++i)
-        if (s.pressure_hpa[i] <= 0) non_positive = true;
+        if (s.pressure_hpa[i] <= 0 && non_positive == 0) non_positive = i;
 
     int dew_point_errors = 0;
+    std::string first_dew_point_error;
     for (int i = 1; i <= n; ++i) {
         if (s.dew_point_c[i] > s.temperature_c[i]) {
-            ++dew_point_errors;
+            if (++dew_point_errors == 1)
+                first_dew_point_error = "level " + std::to_string(i) + " has the dew point " +
+                                        number(s.dew_point_c[i]) + " C above the temperature " +
+                                        number(s.temperature_c[i]) + " C";
             log.entry("ОШИБКА. Точка росы не может быть выше, чем температура.",
                       "Строка: " + integer_field(i, 3) + " Значение температуры: " +
                           real_field(s.temperature_c[i], 6, 1) + " Значение точки росы: " +
@@ -74,16 +89,24 @@ void validate_sounding(const Sounding& s, ErrorLog& log) {
 
     if (out_of_order) {
         log.entry("ОШИБКА. Нарушен порядок следования точек.", "Давление должно монотонно убывать.");
-        throw RunStop(StopReason::input_error, "the pressure does not decrease strictly from one level to the next");
+        const int i = out_of_order;
+        throw RunStop(StopReason::input_error,
+                      "the pressure does not decrease strictly from one level to the next: level " +
+                          std::to_string(i) + " has " + number(s.pressure_hpa[i]) + " hPa, level " +
+                          std::to_string(i - 1) + " below it " + number(s.pressure_hpa[i - 1]) +
+                          " hPa; expected the levels lowest first, each at a lower pressure");
     }
     if (non_positive) {
         log.entry("ОШИБКА. Давление должно быть сугубо положительной величиной.");
-        throw RunStop(StopReason::input_error, "a pressure is zero or negative");
+        throw RunStop(StopReason::input_error, "a pressure is zero or negative: level " + std::to_string(non_positive) +
+                                                   " has " + number(s.pressure_hpa[non_positive]) +
+                                                   " hPa; expected a positive pressure");
     }
     if (dew_point_errors > 0)
-        throw RunStop(StopReason::input_error, std::to_string(dew_point_errors) +
-                                                   (dew_point_errors == 1 ? " level has" : " levels have") +
-                                                   " a dew point above the temperature");
+        throw RunStop(StopReason::input_error,
+                      std::to_string(dew_point_errors) + (dew_point_errors == 1 ? " level has" : " levels have") +
+                          " a dew point above the temperature (" + first_dew_point_error +
+                          (dew_point_errors > 1 ? ", and more" : "") + "); expected a dew point at or below it");
     // The profile needs at least one layer, that is two levels.
     if (n < 2) {
         log.entry("ОШИБКА. Зондирование должно содержать не менее двух уровней.",
