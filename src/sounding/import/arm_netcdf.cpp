@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "common/text_output.h"
@@ -18,6 +19,7 @@
 #include "sounding/import/source_value.h"
 
 #ifdef CONVCAST_HAVE_NETCDF
+#include <dlfcn.h>
 #include <netcdf.h>
 #include <netcdf_mem.h>
 #endif
@@ -44,6 +46,75 @@ bool netcdf_supported() { return true; }
 namespace import_detail {
 
 namespace {
+
+// The netCDF library is loaded when a netCDF file is first read, not linked
+// in: with its HDF5 and other libraries it would add some 12 ms to the start
+// of every plain run, which never reads netCDF.
+struct NetcdfLibrary {
+    decltype(&::nc_open) open = nullptr;
+    decltype(&::nc_open_mem) open_mem = nullptr;
+    decltype(&::nc_close) close = nullptr;
+    decltype(&::nc_strerror) strerror = nullptr;
+    decltype(&::nc_inq_att) inq_att = nullptr;
+    decltype(&::nc_inq_dimlen) inq_dimlen = nullptr;
+    decltype(&::nc_inq_var) inq_var = nullptr;
+    decltype(&::nc_inq_varid) inq_varid = nullptr;
+    decltype(&::nc_get_att_double) get_att_double = nullptr;
+    decltype(&::nc_get_att_float) get_att_float = nullptr;
+    decltype(&::nc_get_att_text) get_att_text = nullptr;
+    decltype(&::nc_get_var_double) get_var_double = nullptr;
+    decltype(&::nc_get_var_float) get_var_float = nullptr;
+    std::string error;  // why it could not be loaded
+};
+
+NetcdfLibrary load_netcdf_library() {
+    NetcdfLibrary l;
+    void* handle = ::dlopen(CONVCAST_NETCDF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    if (!handle) {
+        const char* why = ::dlerror();
+        l.error = why ? why : CONVCAST_NETCDF_LIBRARY;
+        return l;
+    }
+    auto bind = [&](auto& function, const char* name) {
+        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
+        if (!function && l.error.empty()) l.error = std::string(CONVCAST_NETCDF_LIBRARY) + " lacks " + name;
+    };
+    bind(l.open, "nc_open");
+    bind(l.open_mem, "nc_open_mem");
+    bind(l.close, "nc_close");
+    bind(l.strerror, "nc_strerror");
+    bind(l.inq_att, "nc_inq_att");
+    bind(l.inq_dimlen, "nc_inq_dimlen");
+    bind(l.inq_var, "nc_inq_var");
+    bind(l.inq_varid, "nc_inq_varid");
+    bind(l.get_att_double, "nc_get_att_double");
+    bind(l.get_att_float, "nc_get_att_float");
+    bind(l.get_att_text, "nc_get_att_text");
+    bind(l.get_var_double, "nc_get_var_double");
+    bind(l.get_var_float, "nc_get_var_float");
+    return l;
+}
+
+const NetcdfLibrary& netcdf() {
+    static const NetcdfLibrary library = load_netcdf_library();  // loaded once, then only read
+    if (!library.error.empty())
+        throw ImportError(0, "netCDF: the library cannot be loaded (Debian: libnetcdf19): " + library.error);
+    return library;
+}
+
+#define nc_open (netcdf().open)
+#define nc_open_mem (netcdf().open_mem)
+#define nc_close (netcdf().close)
+#define nc_strerror (netcdf().strerror)
+#define nc_inq_att (netcdf().inq_att)
+#define nc_inq_dimlen (netcdf().inq_dimlen)
+#define nc_inq_var (netcdf().inq_var)
+#define nc_inq_varid (netcdf().inq_varid)
+#define nc_get_att_double (netcdf().get_att_double)
+#define nc_get_att_float (netcdf().get_att_float)
+#define nc_get_att_text (netcdf().get_att_text)
+#define nc_get_var_double (netcdf().get_var_double)
+#define nc_get_var_float (netcdf().get_var_float)
 
 void check(int status, const std::string& what) {
     if (status != NC_NOERR) throw ImportError(0, "netCDF: " + what + ": " + nc_strerror(status));
