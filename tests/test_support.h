@@ -1,11 +1,13 @@
 #pragma once
 // Helpers shared by the tests: scratch folders, files, the project's data.
 
+#include <algorithm>
 #include <atomic>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 #include <unistd.h>
 
 namespace convcast::testing {
@@ -14,6 +16,16 @@ inline std::filesystem::path source_dir() { return CONVCAST_SOURCE_DIR; }
 inline std::filesystem::path soundings_dir() { return source_dir() / "tests" / "data" / "soundings"; }
 inline std::filesystem::path example_case() { return source_dir() / "examples" / "oun_19970617_00z"; }
 inline std::filesystem::path convcast_binary() { return CONVCAST_BINARY; }
+
+// The names of the observed soundings of tests/data/soundings, sorted.
+inline std::vector<std::string> sounding_names() {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(soundings_dir()))
+        if (entry.is_directory() && std::filesystem::exists(entry.path() / "input.dat"))
+            names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
 
 inline std::string slurp(const std::filesystem::path& path) {
     std::ifstream in(path, std::ios::binary);

@@ -16,14 +16,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::vector<std::string> sounding_names() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(testing::soundings_dir()))
-        if (entry.is_directory() && fs::exists(entry.path() / "input.dat")) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 fs::path reference_dir(const std::string& name) { return testing::source_dir() / "tests" / "cases" / "reference" / name; }
 
 class ObservedSounding : public ::testing::TestWithParam<std::string> {};
@@ -47,13 +39,13 @@ TEST_P(ObservedSounding, FilesEqualTheReference) {
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSoundings, ObservedSounding, ::testing::ValuesIn(sounding_names()),
+INSTANTIATE_TEST_SUITE_P(AllSoundings, ObservedSounding, ::testing::ValuesIn(testing::sounding_names()),
                          [](const auto& info) { return info.param; });
 
 TEST(ObservedSoundings, TheReferenceSetIsComplete) {
     // Guards the comparison itself: every sounding has its references, and they
     // cover the kinds of forecast the report can give.
-    const auto names = sounding_names();
+    const auto names = testing::sounding_names();
     ASSERT_EQ(names.size(), 34u);
     int storms = 0, no_cloud = 0, cloud_without_hail = 0;
     for (const auto& name : names) {

@@ -99,14 +99,6 @@ void add_summary(StateDigest& d, const ForecastSummary& s) {
     d.add(static_cast<std::int64_t>(s.thunderstorm_forecast));
 }
 
-std::vector<std::string> sounding_names() {
-    std::vector<std::string> names;
-    for (const auto& entry : fs::directory_iterator(testing::soundings_dir()))
-        if (entry.is_directory() && fs::exists(entry.path() / "input.dat")) names.push_back(entry.path().filename());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 fs::path digest_file(const std::string& name) {
     return testing::source_dir() / "tests" / "cases" / "reference" / name / "state_digest.txt";
 }
@@ -157,7 +149,7 @@ TEST_P(StateOfSounding, DigestEqualsTheReference) {
     EXPECT_EQ(digest_text(run.digest), testing::slurp(reference)) << name << ": the model state differs";
 }
 
-INSTANTIATE_TEST_SUITE_P(AllSoundings, StateOfSounding, ::testing::ValuesIn(sounding_names()),
+INSTANTIATE_TEST_SUITE_P(AllSoundings, StateOfSounding, ::testing::ValuesIn(testing::sounding_names()),
                          [](const auto& info) { return info.param; });
 
 TEST(StateDigest, EveryWordChangesTheValue) {
@@ -211,7 +203,7 @@ TEST(StateDigest, EveryWordChangesTheValue) {
 }
 
 TEST(StateDigest, TheReferenceSetIsComplete) {
-    const auto names = sounding_names();
+    const auto names = testing::sounding_names();
     ASSERT_EQ(names.size(), 34u);
     std::vector<std::string> digests;
     for (const auto& name : names) {
