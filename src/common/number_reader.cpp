@@ -2,6 +2,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -89,6 +90,12 @@ std::vector<std::string_view> split_items(std::string_view line) {
         if (i > start) items.push_back(line.substr(start, i - start));
     }
     return items;
+}
+
+std::string number_text(double value, int significant_digits) {
+    char buffer[64];
+    std::snprintf(buffer, sizeof buffer, "%.*g", significant_digits, value);
+    return buffer;
 }
 
 std::string quote_for_message(std::string_view text) {

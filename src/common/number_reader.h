@@ -35,6 +35,9 @@ struct TextLine {
 // The items of a line, separated by blanks or commas.
 [[nodiscard]] std::vector<std::string_view> split_items(std::string_view line);
 
+// A number for a message: printf's %g with the given significant digits.
+[[nodiscard]] std::string number_text(double value, int significant_digits = 6);
+
 // Shortens a text for a message, so that a binary line does not flood the console.
 [[nodiscard]] std::string quote_for_message(std::string_view text);
 

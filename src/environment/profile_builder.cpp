@@ -1,10 +1,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
-#include <sstream>
 #include <string>
 
 #include "common/fixed_fields.h"
+#include "common/number_reader.h"
 #include "common/run_stop.h"
 #include "common/thermo.h"
 #include "environment/environment_profile.h"
@@ -20,12 +20,6 @@ namespace {
 // One that needs 2000 comes from values no air has, for which the dew-point
 // check fails in ever thinner sub-layers and the building would take hours.
 constexpr int max_profile_levels = 2000;
-
-std::string metres_text(float z) {
-    std::ostringstream out;
-    out << z;
-    return out.str();
-}
 
 // What the hydrostatic derivative reads: the single-precision copies of the
 // sounding and the start of the running integration interval.
@@ -179,7 +173,7 @@ BuiltProfile build_environment_profile(int k_levels, std::span<const double> hei
                 throw RunStop(StopReason::input_error,
                               "the environment profile needs more than " + std::to_string(max_profile_levels) +
                                   " levels: the dew-point check fails in sub-layer after sub-layer of layer " +
-                                  std::to_string(k) + " (" + metres_text(z[k]) + " to " + metres_text(z[k + 1]) +
+                                  std::to_string(k) + " (" + number_text(z[k]) + " to " + number_text(z[k + 1]) +
                                   " m), expected a few levels per layer; the sounding's values are not physically "
                                   "possible there");
             }

@@ -2,7 +2,6 @@
 
 #include <cmath>
 #include <exception>
-#include <sstream>
 
 #include "common/error_log.h"
 #include "common/fixed_fields.h"
@@ -51,15 +50,6 @@ void write_output(const std::filesystem::path& path, const std::string& bytes) {
     }
 }
 
-std::vector<double> values_of(const LevelTable<double>& table) { return table.values(); }
-
-std::string number_text(double v) {
-    std::ostringstream out;
-    out.precision(10);
-    out << v;
-    return out.str();
-}
-
 // The profile builder needs heights that rise strictly from level to level.
 // Validation does not ensure it: a temperature at or below absolute zero, or a
 // dew point so low or so high that the vapour pressure exceeds what the air
@@ -69,10 +59,10 @@ void check_heights_rise(const ConditionedSounding& c) {
     for (int k = 2; k <= c.level_count; ++k) {
         if (c.height_m[k] > c.height_m[k - 1] && std::isfinite(c.height_m[k])) continue;
         throw RunStop(StopReason::input_error,
-                      "input.dat: the level at " + number_text(c.pressure_hpa[k]) + " hPa (temperature " +
-                          number_text(c.temperature_c[k]) + " C, dew point " + number_text(c.dew_point_c[k]) +
-                          " C after thinning and adjustment) gets the height " + number_text(c.height_m[k]) +
-                          " m, the level below it " + number_text(c.height_m[k - 1]) +
+                      "input.dat: the level at " + number_text(c.pressure_hpa[k], 10) + " hPa (temperature " +
+                          number_text(c.temperature_c[k], 10) + " C, dew point " + number_text(c.dew_point_c[k], 10) +
+                          " C after thinning and adjustment) gets the height " + number_text(c.height_m[k], 10) +
+                          " m, the level below it " + number_text(c.height_m[k - 1], 10) +
                           " m; expected a height that rises with falling pressure: a temperature or dew point of the "
                           "layer is not physically possible");
     }
@@ -112,9 +102,9 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
         const ConditionedSounding conditioned = derive_humidity_and_heights(adjusted);
         check_heights_rise(conditioned);
 
-        const std::vector<double> heights = values_of(conditioned.height_m);
-        const std::vector<double> temperatures = values_of(conditioned.temperature_c);
-        const std::vector<double> dew_points = values_of(conditioned.dew_point_c);
+        const std::vector<double> heights = conditioned.height_m.values();
+        const std::vector<double> temperatures = conditioned.temperature_c.values();
+        const std::vector<double> dew_points = conditioned.dew_point_c.values();
         BuiltProfile built;
         try {
             built = build_environment_profile(conditioned.level_count, heights, temperatures, dew_points,

@@ -1,7 +1,6 @@
 #include "run/settings_file.h"
 
 #include <cmath>
-#include <sstream>
 #include <vector>
 
 #include "common/number_reader.h"
@@ -22,13 +21,6 @@ bool is_signed_digits(std::string_view item) {
     for (char c : item)
         if (c < '0' || c > '9') return false;
     return true;
-}
-
-std::string format_value(double v) {
-    std::ostringstream out;
-    out.precision(17);
-    out << v;
-    return out.str();
 }
 
 }  // namespace
@@ -105,7 +97,7 @@ void check_model_settings(const Settings& s, const std::string& file_name) {
     auto refuse_real = [&](double Settings::*member, const std::string& expected) {
         const SettingField& field = setting_field(member);
         throw RunStop(StopReason::input_error, file_name + ": entry " + std::to_string(field.position) + " (" +
-                                                   std::string(field.name) + ") is " + format_value(s.*member) +
+                                                   std::string(field.name) + ") is " + number_text(s.*member, 17) +
                                                    "; " + expected);
     };
 

@@ -1,6 +1,5 @@
 #include "sounding/sounding_file.h"
 
-#include <cstdio>
 #include <vector>
 
 #include "common/fixed_fields.h"
@@ -51,16 +50,6 @@ Sounding read_sounding_levels(std::string_view content, SoundingReadEnd* end) {
     return sounding;
 }
 
-namespace {
-
-std::string number(double v) {
-    char buffer[64];
-    std::snprintf(buffer, sizeof buffer, "%g", v);
-    return buffer;
-}
-
-}  // namespace
-
 void validate_sounding(const Sounding& s, ErrorLog& log) {
     const int n = s.level_count;
 
@@ -78,8 +67,8 @@ void validate_sounding(const Sounding& s, ErrorLog& log) {
         if (s.dew_point_c[i] > s.temperature_c[i]) {
             if (++dew_point_errors == 1)
                 first_dew_point_error = "level " + std::to_string(i) + " has the dew point " +
-                                        number(s.dew_point_c[i]) + " C above the temperature " +
-                                        number(s.temperature_c[i]) + " C";
+                                        number_text(s.dew_point_c[i]) + " C above the temperature " +
+                                        number_text(s.temperature_c[i]) + " C";
             log.entry("ОШИБКА. Точка росы не может быть выше, чем температура.",
                       "Строка: " + integer_field(i, 3) + " Значение температуры: " +
                           real_field(s.temperature_c[i], 6, 1) + " Значение точки росы: " +
@@ -92,14 +81,14 @@ void validate_sounding(const Sounding& s, ErrorLog& log) {
         const int i = out_of_order;
         throw RunStop(StopReason::input_error,
                       "the pressure does not decrease strictly from one level to the next: level " +
-                          std::to_string(i) + " has " + number(s.pressure_hpa[i]) + " hPa, level " +
-                          std::to_string(i - 1) + " below it " + number(s.pressure_hpa[i - 1]) +
+                          std::to_string(i) + " has " + number_text(s.pressure_hpa[i]) + " hPa, level " +
+                          std::to_string(i - 1) + " below it " + number_text(s.pressure_hpa[i - 1]) +
                           " hPa; expected the levels lowest first, each at a lower pressure");
     }
     if (non_positive) {
         log.entry("ОШИБКА. Давление должно быть сугубо положительной величиной.");
         throw RunStop(StopReason::input_error, "a pressure is zero or negative: level " + std::to_string(non_positive) +
-                                                   " has " + number(s.pressure_hpa[non_positive]) +
+                                                   " has " + number_text(s.pressure_hpa[non_positive]) +
                                                    " hPa; expected a positive pressure");
     }
     if (dew_point_errors > 0)
