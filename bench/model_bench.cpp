@@ -12,23 +12,21 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
 #include <string>
-#include <unistd.h>
 #include <vector>
 
 #include "common/error_log.h"
-#include "common/text_output.h"
+#include "files/files.h"
 #include "environment/environment_profile.h"
 #include "model/cloud_model.h"
-#include "run/run_driver.h"
-#include "run/settings_file.h"
-#include "sounding/conditioning.h"
+#include "forecast/checks.h"
+#include "forecast/forecast.h"
+#include "forecast/settings_text.h"
 #include "sounding/sounding_file.h"
 
 namespace convcast {
@@ -48,12 +46,9 @@ struct PreparedCase {
 PreparedCase prepare_example() {
     PreparedCase p;
     p.settings = read_settings(read_file(example_case() / "in_settings.dat"));
-    Sounding sounding = read_sounding_levels(read_file(example_case() / "input.dat"));
+    const Sounding sounding = read_sounding_levels(read_file(example_case() / "input.dat"));
     ErrorLog log;
-    validate_sounding(sounding, log);
-    const SoundingTables thinned = thin_sounding(sounding, p.settings);
-    const SoundingTables adjusted = adjust_low_levels(thinned, p.settings);
-    p.sounding = derive_humidity_and_heights(adjusted);
+    p.sounding = prepare_model_inputs(p.settings, sounding, log).sounding;
     return p;
 }
 
@@ -79,7 +74,7 @@ Settings settings_for_levels(Settings s, int nz) {
     s.nz = nz;
     s.dz_m = dz;
     s.dt_s = s.dt_s * dz / 200.0;
-    check_model_settings(s);
+    check_model_settings(s);  // the grids of the benchmark are runs the program accepts
     return s;
 }
 
@@ -193,43 +188,20 @@ void BM_ModelStep(benchmark::State& state) {
 }
 BENCHMARK(BM_ModelStep)->Arg(41)->Arg(81)->Arg(161)->Arg(321)->Unit(benchmark::kMicrosecond);
 
-// A folder removed with the object.
-class ScratchFolder {
-public:
-    ScratchFolder() {
-        static std::atomic<int> counter{0};
-        path_ = fs::temp_directory_path() /
-                ("convcast-bench-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-        fs::remove_all(path_);
-        fs::create_directories(path_);
-    }
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    [[nodiscard]] const fs::path& path() const { return path_; }
-
-private:
-    fs::path path_;
-};
-
-// The whole plain run in the process: files read, profile, 1800 steps, files written.
+// The whole forecast in the process, in memory: checks, conditioning, profile,
+// 1800 steps, the report and the log (the files' reading and writing are not
+// counted; bench/README.md times the whole process).
 void BM_RunExampleCase(benchmark::State& state) {
-    ScratchFolder folder;
-    for (const char* file : {"in_settings.dat", "input.dat"})
-        fs::copy_file(example_case() / file, folder.path() / file);
-    fs::permissions(folder.path() / "input.dat", fs::perms::owner_write, fs::perm_options::add);
+    const Settings s = read_settings(read_file(example_case() / "in_settings.dat"));
+    const Sounding sounding = read_sounding_levels(read_file(example_case() / "input.dat"));
     for (auto _ : state) {
-        const RunResult result = run_case(folder.path());
+        const Forecast result = forecast(s, sounding);
         if (result.outcome != RunOutcome::completed) {
             state.SkipWithError(result.message.c_str());
             break;
         }
         benchmark::DoNotOptimize(result.summary.max_updraft_ms);
     }
-    const Settings s = read_settings(read_file(example_case() / "in_settings.dat"));
     state.counters["ns_per_level_step"] = benchmark::Counter(
         static_cast<double>(s.step_count) * s.nz * 1e-9,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);

@@ -15,8 +15,8 @@
 #include "common/error_log.h"
 #include "common/number_reader.h"
 #include "common/run_stop.h"
-#include "sounding/import/import.h"
-#include "sounding/import/readers.h"
+#include "formats/import.h"
+#include "formats/readers.h"
 #include "sounding/sounding_file.h"
 #include "fuzz_support.h"
 

@@ -1,27 +1,25 @@
-// A whole run, as the plain program makes it, in a scratch folder: the input
-// is in_settings.dat, the separator "@@@@", then input.dat. An input without
-// the separator is taken whole as input.dat and run with the example settings
-// cut to 20 steps.
+// A whole run, as the plain program makes it, in memory: the input is the
+// text of in_settings.dat, the separator "@@@@", then that of input.dat. An
+// input without the separator is taken whole as input.dat and run with the
+// example settings cut to 20 steps.
 //
-// Whatever the files hold, the run must end in one of its outcomes with the
-// files that outcome promises, and a completed run must report only finite
+// Whatever the texts hold, the run must end in one of its outcomes with the
+// results that outcome promises, and a completed run must report only finite
 // values computed from a finite environment: nothing broken passes for a
 // forecast.
-
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <string>
 
 #include "common/error_log.h"
 #include "common/run_stop.h"
 #include "common/text_output.h"
-#include "run/run_driver.h"
-#include "run/settings_file.h"
+#include "forecast/forecast.h"
+#include "forecast/settings_text.h"
+#include "sounding/sounding_file.h"
 #include "fuzz_support.h"
 
 namespace {
@@ -29,7 +27,6 @@ namespace {
 using namespace convcast;
 using fuzzing::require;
 using fuzzing::starts_with;
-namespace fs = std::filesystem;
 
 constexpr std::string_view separator = "@@@@";
 
@@ -51,25 +48,6 @@ std::string short_example_settings() {
     const std::size_t digits = text.find_first_not_of("0123456789", at);
     return text.replace(at, digits - at, "20");
 }
-
-class ScratchFolder {
-public:
-    ScratchFolder() : path_(fs::temp_directory_path() / ("convcast-fuzz-run-" + std::to_string(::getpid()))) {}
-    ~ScratchFolder() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    // The folder, emptied of what the last input left.
-    const fs::path& fresh() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-        fs::create_directories(path_);
-        return path_;
-    }
-
-private:
-    fs::path path_;
-};
 
 bool asks_too_much(std::string_view settings_text) {
     try {
@@ -117,12 +95,9 @@ bool verbose() {
     return on;
 }
 
-std::string file_or_empty(const fs::path& path) { return fs::exists(path) ? read_file(path) : std::string(); }
-
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    static ScratchFolder scratch;
     const std::string_view input(reinterpret_cast<const char*>(data), size);
     static const std::string short_settings = short_example_settings();
     std::string_view settings_text = short_settings;
@@ -133,29 +108,34 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     if (asks_too_much(settings_text)) return -1;
 
-    const fs::path& folder = scratch.fresh();
-    write_file_atomically(folder / "in_settings.dat", settings_text);
-    write_file_atomically(folder / "input.dat", sounding_text);
-
     bool environment_finite = true;
-    RunOptions options;
+    ForecastOptions options;
     options.on_prepared = [&](const Settings& s, const ConditionedSounding& c, const EnvironmentProfile& p) {
         environment_finite = std::isfinite(c.surface_pressure_hpa) && all_finite(c.height_m) &&
                              all_finite(c.temperature_c) && all_finite(c.specific_humidity) &&
                              used_levels_finite(p, (s.nz - 1) * s.dz_m);
     };
-    const RunResult result = run_case(folder, options);
+    Forecast result;
+    try {
+        const Settings settings = read_settings(settings_text);
+        result = forecast(settings, read_sounding_levels(sounding_text), options);
+    } catch (const RunStop& stop) {
+        result.outcome = RunOutcome::input_error;
+        result.message = stop.what();
+    }
     if (verbose()) std::fprintf(stderr, "outcome %d: %s\n", static_cast<int>(result.outcome), result.message.c_str());
 
-    const std::string log = file_or_empty(folder / "error.log");
+    const std::string log = error_log_bytes(result);
     ErrorLog completion;
     completion.line(completion_text);
     const bool log_completed = ends_with(log, completion.bytes());
-    const bool has_report = fs::exists(folder / "output.dat");
+    const bool has_report = !result.report.empty();
 
     switch (result.outcome) {
     case RunOutcome::file_error:
-        fuzzing::fail("a run in a writable scratch folder ends in a file error", result.message);
+        fuzzing::fail("a run in memory ends in a file error", result.message);
+    case RunOutcome::internal_error:
+        fuzzing::fail("a run ends in an internal error", result.message);
     case RunOutcome::input_error:
         require(starts_with(result.message, "in_settings.dat") || starts_with(result.message, "input.dat"),
                 "a refused run does not name the file at fault", result.message);
@@ -171,7 +151,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         break;
     case RunOutcome::completed:
         require(result.message.empty(), "a completed run gives a message", result.message);
-        require(has_report && log_completed && fs::exists(folder / "fort.99"),
+        require(has_report && log_completed && result.profile_built && !result.profile_trace.empty(),
                 "a completed run lacks its report, its completion line or fort.99");
         require(summary_finite(result.summary), "a completed run reports a value that is not finite");
         require(environment_finite,

@@ -9,7 +9,8 @@
 
 #include "common/run_stop.h"
 #include "common/settings.h"
-#include "run/settings_file.h"
+#include "forecast/checks.h"
+#include "forecast/settings_text.h"
 #include "fuzz_support.h"
 
 namespace {

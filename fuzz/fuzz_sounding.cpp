@@ -8,7 +8,7 @@
 
 #include "common/error_log.h"
 #include "common/run_stop.h"
-#include "run/settings_file.h"
+#include "forecast/settings_text.h"
 #include "sounding/conditioning.h"
 #include "sounding/sounding_file.h"
 #include "fuzz_support.h"

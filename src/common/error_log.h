@@ -1,10 +1,7 @@
 #pragma once
-// error.log: warnings and errors of the input and the completion line, in
-// Windows-1251 with CRLF line ends.
+// The entries of error.log: warnings and errors of the input, in Windows-1251
+// with CRLF line ends, kept in memory. The file layer writes them out.
 
-#include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <string_view>
 
@@ -12,12 +9,6 @@ namespace convcast {
 
 class ErrorLog {
 public:
-    // A log kept in memory only (tests, stages run on their own).
-    ErrorLog() = default;
-    // A log written through to `path`: the file is emptied now and every
-    // entry is flushed as it is written. Throws RunStop when it cannot be created.
-    explicit ErrorLog(const std::filesystem::path& path);
-
     // An entry: the separator line of one space, then its text lines.
     void entry(std::string_view first, std::string_view second = {});
     // A line by itself (the completion text).
@@ -26,13 +17,12 @@ public:
     // Everything written so far, as the file's bytes.
     [[nodiscard]] const std::string& bytes() const { return bytes_; }
     [[nodiscard]] bool has_entries() const { return entries_ > 0; }
+    [[nodiscard]] int entry_count() const { return entries_; }
 
 private:
     void put(std::string_view utf8);
     std::string bytes_;
     int entries_ = 0;
-    std::optional<std::ofstream> file_;
-    std::filesystem::path path_;
 };
 
 }  // namespace convcast

@@ -1,7 +1,8 @@
 #include "common/fixed_fields.h"
 
 #include <cmath>
-#include <cstdio>
+
+#include "common/number_reader.h"
 
 namespace convcast {
 
@@ -21,9 +22,7 @@ std::string integer_field(long long value, int width) {
 std::string real_field(double value, int width, int decimals) {
     if (std::isnan(value)) return fit("NaN", width);
     if (std::isinf(value)) return std::string(static_cast<std::size_t>(width), '*');
-    char buffer[512];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    std::string text = buffer;
+    std::string text = fixed_text(value, decimals);
     if (static_cast<int>(text.size()) > width) {
         // Drop the leading zero of a value below 1 in magnitude: "0.5" -> ".5", "-0.5" -> "-.5".
         const std::size_t zero = (text[0] == '-') ? 1 : 0;

@@ -35,8 +35,13 @@ struct TextLine {
 // The items of a line, separated by blanks or commas.
 [[nodiscard]] std::vector<std::string_view> split_items(std::string_view line);
 
-// A number for a message: printf's %g with the given significant digits.
+// A number for a message: printf's %g with the given significant digits, in
+// the C locale's form whatever the locale of the process.
 [[nodiscard]] std::string number_text(double value, int significant_digits = 6);
+
+// printf's %.*f: rounded to `decimals` decimals (to nearest on the binary
+// value), in the C locale's form whatever the locale of the process.
+[[nodiscard]] std::string fixed_text(double value, int decimals);
 
 // Shortens a text for a message, so that a binary line does not flood the console.
 [[nodiscard]] std::string quote_for_message(std::string_view text);

@@ -2,13 +2,18 @@
 // byte for byte with the reference files kept in tests/cases/reference/.
 //
 // To regenerate the references after a deliberate change of behaviour, run
-// this program with CONVCAST_WRITE_REFERENCES=1 and review the diff.
+// this program with CONVCAST_WRITE_REFERENCES=1 and review the diff. A run
+// that writes references fails, so that the variable left set in a shell or
+// a CI job never turns the comparison into a pass.
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 
-#include "run/run_driver.h"
+#include "forecast/forecast.h"
+#include "forecast/settings_text.h"
+#include "io/case_run.h"
+#include "sounding/sounding_file.h"
 #include "test_support.h"
 
 namespace convcast {
@@ -32,11 +37,27 @@ TEST_P(ObservedSounding, FilesEqualTheReference) {
         if (write) {
             fs::create_directories(reference.parent_path());
             testing::spit(reference, testing::slurp(dir / file));
+            ADD_FAILURE() << reference << " written, not compared; unset CONVCAST_WRITE_REFERENCES to compare";
             continue;
         }
         ASSERT_TRUE(fs::exists(reference)) << reference;
         EXPECT_TRUE(testing::slurp(dir / file) == testing::slurp(reference)) << name << "/" << file << " differs";
     }
+}
+
+// The core in memory, from the texts of the two input files and nothing
+// else: the report, the error log and the profile trace are the bytes the
+// plain run writes.
+TEST_P(ObservedSounding, TheCoreInMemoryGivesTheSameBytes) {
+    const std::string name = GetParam();
+    const Settings settings = read_settings(testing::slurp(testing::example_case() / "in_settings.dat"));
+    const Sounding sounding = read_sounding_levels(testing::slurp(testing::soundings_dir() / name / "input.dat"));
+    const Forecast result = forecast(settings, sounding);
+    EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    EXPECT_TRUE(result.report == testing::slurp(reference_dir(name) / "output.dat")) << name << ": report differs";
+    EXPECT_TRUE(error_log_bytes(result) == testing::slurp(reference_dir(name) / "error.log")) << name << ": log differs";
+    EXPECT_TRUE(profile_trace_bytes(result.profile_trace) == testing::slurp(reference_dir(name) / "fort.99"))
+        << name << ": profile trace differs";
 }
 
 INSTANTIATE_TEST_SUITE_P(AllSoundings, ObservedSounding, ::testing::ValuesIn(testing::sounding_names()),

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-#include "run/run_driver.h"
+#include "io/case_run.h"
 #include "test_support.h"
 
 namespace convcast {
@@ -143,7 +143,8 @@ TEST_P(StateOfSounding, DigestEqualsTheReference) {
     if (std::getenv("CONVCAST_WRITE_REFERENCES") != nullptr) {
         fs::create_directories(reference.parent_path());
         testing::spit(reference, digest_text(run.digest));
-        return;
+        FAIL() << reference << " written, not compared: a run that writes references never passes; "
+                  "unset CONVCAST_WRITE_REFERENCES to compare";
     }
     ASSERT_TRUE(fs::exists(reference)) << reference;
     EXPECT_EQ(digest_text(run.digest), testing::slurp(reference)) << name << ": the model state differs";

@@ -57,30 +57,14 @@ TEST(Text, Cp1251RoundTripAndCrlf) {
     EXPECT_THROW((void)to_cp1251("\xE2\x82\xAC"), std::invalid_argument);  // the euro sign is outside it here
 }
 
-TEST(Text, AtomicWriteReplacesWholeFileOrNothing) {
-    testing::ScratchDir dir;
-    const auto target = dir / "output.dat";
-    testing::spit(target, "old");
-    write_file_atomically(target, "new contents");
-    EXPECT_EQ(testing::slurp(target), "new contents");
-    EXPECT_THROW(write_file_atomically(dir / "missing-folder" / "x", "y"), std::runtime_error);
-    std::size_t files = 0;
-    for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
-    EXPECT_EQ(files, 1u) << "no temporary file is left behind";
-}
-
-TEST(ErrorLog, EntriesHaveASeparatorLineAndTheFileIsEmptiedOnOpen) {
-    testing::ScratchDir dir;
-    testing::spit(dir / "error.log", "Расчет окончен.\r\n");
-    {
-        ErrorLog log(dir / "error.log");
-        EXPECT_EQ(testing::slurp(dir / "error.log"), "");
-        log.entry("ОШИБКА.", "Строка:");
-        log.line("Расчет окончен.");
-    }
-    EXPECT_EQ(testing::slurp(dir / "error.log"),
-              " \r\n" + to_cp1251("ОШИБКА.") + "\r\n" + to_cp1251("Строка:") + "\r\n" + to_cp1251("Расчет окончен.") +
-                  "\r\n");
+TEST(ErrorLog, EntriesHaveASeparatorLine) {
+    ErrorLog log;
+    log.entry("ОШИБКА.", "Строка:");
+    log.entry("ПРЕДУПРЕЖДЕНИЕ.");
+    log.line("Расчет окончен.");
+    EXPECT_EQ(log.entry_count(), 2);
+    EXPECT_EQ(log.bytes(), " \r\n" + to_cp1251("ОШИБКА.") + "\r\n" + to_cp1251("Строка:") + "\r\n \r\n" +
+                               to_cp1251("ПРЕДУПРЕЖДЕНИЕ.") + "\r\n" + to_cp1251("Расчет окончен.") + "\r\n");
 }
 
 struct RealTokenCase {

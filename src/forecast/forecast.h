@@ -1,0 +1,91 @@
+#pragma once
+// The forecast in memory: settings and sounding in, every result out. No file
+// system, no locale, no global state: safe to call from many threads at once,
+// from a browser build and from an embedding language.
+//
+// The run, in order: the settings checks; the sounding's validation (its
+// entries go to the error log, and an unusable sounding ends the run); the
+// thinning, the low-level adjustment, humidity and heights and their check;
+// the environment profile; the cloud model; the report.
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "common/error_log.h"
+#include "common/records.h"
+#include "common/settings.h"
+#include "environment/environment_profile.h"
+#include "model/cloud_model.h"
+
+namespace convcast {
+
+enum class RunOutcome {
+    completed,       // report made, completion line in the error log
+    input_error,     // the settings or the sounding are unusable; no report
+    unstable,        // completed, but the state turned non-finite: not a forecast to trust
+    file_error,      // a file could not be read or written (only the file layer reports it)
+    internal_error,  // a fault of the program itself; no report
+};
+
+// Exit status of the process for an outcome: 0, 2, 3, 4, 5.
+[[nodiscard]] int exit_status(RunOutcome outcome);
+
+// The outcome in words: "completed", "input error", "unstable", "file error", "internal error".
+[[nodiscard]] const char* outcome_name(RunOutcome outcome);
+
+inline constexpr const char* completion_text = "Расчет окончен.";
+
+struct ForecastOptions {
+    // Called once the model's inputs are ready, before the first step.
+    std::function<void(const Settings&, const ConditionedSounding&, const EnvironmentProfile&)> on_prepared;
+    // Called after every model step, with the column as the step left it.
+    StepObserver observer;
+    // The names of the inputs in messages.
+    std::string settings_name = "in_settings.dat";
+    std::string sounding_name = "input.dat";
+};
+
+struct Forecast {
+    RunOutcome outcome = RunOutcome::completed;
+    std::string message;             // why the run did not complete cleanly (console text)
+    std::vector<std::string> notes;  // remarks on the input that did not stop the run
+    ForecastSummary summary;
+    double freezing_level_km = 0;
+
+    // The bytes of output.dat; empty when the run made no report.
+    std::string report;
+    // The entries of error.log, without the completion line (error_log_bytes adds it).
+    std::string log_entries;
+    // The levels of the environment profile as fort.99 records them; empty
+    // when the run ended before the profile was built.
+    bool profile_built = false;
+    std::vector<ProfileTraceRecord> profile_trace;
+
+    [[nodiscard]] bool has_report() const {
+        return outcome == RunOutcome::completed || outcome == RunOutcome::unstable;
+    }
+};
+
+// What the model starts from: the sounding after validation, thinning,
+// adjustment, humidity and heights, and the environment profile built from it.
+struct ModelInputs {
+    ConditionedSounding sounding;
+    BuiltProfile profile;
+};
+
+// The stages before the model: the settings checks, the sounding's validation
+// (its entries go to `log`), the conditioning and the profile. Throws
+// RunStop(input_error) with the console message when the input ends the run.
+[[nodiscard]] ModelInputs prepare_model_inputs(const Settings& settings, const Sounding& sounding, ErrorLog& log,
+                                               const ForecastOptions& options = {});
+
+// The forecast of `sounding` (as read from input.dat, before validation) with `settings`.
+[[nodiscard]] Forecast forecast(const Settings& settings, const Sounding& sounding,
+                                const ForecastOptions& options = {});
+
+// The whole of error.log as the run leaves it: the entries, and the
+// completion line when the run made its report.
+[[nodiscard]] std::string error_log_bytes(const Forecast& forecast);
+
+}  // namespace convcast

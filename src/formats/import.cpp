@@ -1,0 +1,248 @@
+// Format detection, the choice of sounding, and the rules that leave levels
+// out; the format readers live in their own files.
+
+#include "formats/import.h"
+
+#include <cmath>
+
+#include "common/number_reader.h"
+#include "common/text_output.h"
+#include "files/files.h"
+#include "formats/readers.h"
+#include "formats/source_value.h"
+
+namespace convcast {
+
+using namespace import_detail;
+
+namespace {
+
+std::string with_line(int line, const std::string& message) {
+    return line > 0 ? "line " + std::to_string(line) + ": " + message : message;
+}
+
+bool starts_with(std::string_view text, std::string_view prefix) { return text.substr(0, prefix.size()) == prefix; }
+
+std::string_view without_bom(std::string_view content) {
+    if (starts_with(content, "\xEF\xBB\xBF")) content.remove_prefix(3);
+    return content;
+}
+
+bool is_netcdf_signature(std::string_view content) {
+    return starts_with(content, std::string_view("CDF\x01", 4)) || starts_with(content, std::string_view("CDF\x02", 4)) ||
+           starts_with(content, std::string_view("CDF\x05", 4)) || starts_with(content, "\x89HDF\r\n\x1A\n");
+}
+
+// The first line that is neither blank nor a '#' comment, when `skip_comments`.
+std::string_view first_meaningful_line(const std::vector<TextLine>& lines, bool skip_comments) {
+    for (const TextLine& line : lines) {
+        if (is_blank_line(line.text)) continue;
+        if (skip_comments && trim(line.text).front() == '#') continue;
+        return line.text;
+    }
+    return {};
+}
+
+std::string number_text(double value) { return value_from_double(value).text; }
+
+ImportedSounding keep_levels(SourceSounding source, const ImportOptions& options) {
+    ImportedSounding out;
+    out.format = source.format;
+    out.sounding_number = source.sounding_number;
+    out.sounding_count = source.sounding_count;
+    out.description = std::move(source.description);
+    const std::string top_text = number_text(options.top_hpa);
+    for (std::size_t position = 0; position < source.levels.size(); ++position) {
+        SourceLevel& level = source.levels[position];
+        std::string missing;
+        const auto note_missing = [&missing](const std::optional<ImportedValue>& v, const char* name) {
+            if (v) return;
+            missing += missing.empty() ? "no " : ", no ";
+            missing += name;
+        };
+        note_missing(level.pressure_hpa, "pressure");
+        note_missing(level.temperature_c, "temperature");
+        note_missing(level.dew_point_c, "dew point");
+        if (!missing.empty()) {
+            out.left_out.push_back({level.where, position, LeftOutReason::missing_value, missing});
+            continue;
+        }
+        const ImportedValue& p = *level.pressure_hpa;
+        const ImportedValue& t = *level.temperature_c;
+        const ImportedValue& td = *level.dew_point_c;
+        if (!(p.value >= options.top_hpa)) {
+            out.left_out.push_back({level.where, position, LeftOutReason::above_top,
+                                    "pressure " + p.text + " hPa above the top, " + top_text + " hPa"});
+            continue;
+        }
+        if (td.value > t.value) {
+            out.left_out.push_back({level.where, position, LeftOutReason::dew_point_above_temperature,
+                                    "dew point " + td.text + " above temperature " + t.text});
+            continue;
+        }
+        if (!out.levels.empty() && !(p.value < out.levels.back().pressure_hpa.value)) {
+            const ImportedLevel& last = out.levels.back();
+            out.left_out.push_back({level.where, position, LeftOutReason::pressure_not_decreasing,
+                                    "pressure " + p.text + " not below " + last.pressure_hpa.text + " of " +
+                                        last.where});
+            continue;
+        }
+        out.levels.push_back({p, t, td, std::move(level.where)});
+    }
+    if (out.levels.size() < 2)
+        throw ImportError(0, std::to_string(out.levels.size()) + (out.levels.size() == 1 ? " level" : " levels") +
+                                 " with pressure, temperature and dew point at or below the top (" + top_text +
+                                 " hPa); a sounding needs at least 2");
+    return out;
+}
+
+void check_options(const ImportOptions& options) {
+    if (!(options.top_hpa > 0) || !std::isfinite(options.top_hpa))
+        throw ImportError(0, "the top pressure must be a positive number of hPa");
+    if (options.index < 0) throw ImportError(0, "the sounding index counts from 1");
+    if (options.index > 0 && !options.date.empty())
+        throw ImportError(0, "choose the sounding either by index or by date, not both");
+}
+
+}  // namespace
+
+ImportError::ImportError(int line, const std::string& message)
+    : std::runtime_error(with_line(line, message)), line_(line), message_(message) {}
+
+std::string_view format_name(SourceFormat format) {
+    switch (format) {
+    case SourceFormat::spc_raw: return "SPC %RAW%";
+    case SourceFormat::wyoming_text_list: return "Wyoming TEXT:LIST";
+    case SourceFormat::wyoming_csv: return "Wyoming CSV";
+    case SourceFormat::plain_csv: return "CSV";
+    case SourceFormat::igra2: return "IGRA2";
+    case SourceFormat::iem_json: return "IEM RAOB JSON";
+    case SourceFormat::arm_netcdf: return "ARM sonde netCDF";
+    }
+    return "unknown";
+}
+
+std::optional<SourceFormat> detect_format(std::string_view content) {
+    if (is_netcdf_signature(content)) return SourceFormat::arm_netcdf;
+    content = without_bom(content);
+    const std::size_t first = content.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos) return std::nullopt;
+    if (content[first] == '{' || content[first] == '[') return SourceFormat::iem_json;
+    const std::vector<TextLine> lines = split_lines(content);
+    for (const TextLine& line : lines) {
+        const std::string_view t = trim(line.text);
+        if (t == "%RAW%" || t == "%TITLE%") return SourceFormat::spc_raw;
+    }
+    if (looks_like_igra2_header(first_meaningful_line(lines, false))) return SourceFormat::igra2;
+    for (const TextLine& line : lines)
+        if (looks_like_wyoming_header(line.text)) return SourceFormat::wyoming_text_list;
+    const std::string_view header = first_meaningful_line(lines, true);
+    if (is_wyoming_csv_header(header)) return SourceFormat::wyoming_csv;
+    if (looks_like_csv_header(header)) return SourceFormat::plain_csv;
+    return std::nullopt;
+}
+
+ImportedSounding import_sounding(std::string_view content, const ImportOptions& options) {
+    check_options(options);
+    const std::optional<SourceFormat> format = detect_format(content);
+    if (!format) {
+        const std::vector<TextLine> lines = split_lines(without_bom(content));
+        std::string found = "an empty file";
+        int line_number = 0;
+        for (const TextLine& line : lines)
+            if (!is_blank_line(line.text)) {
+                found = quote_for_message(trim(line.text));
+                line_number = line.number;
+                break;
+            }
+        throw ImportError(line_number,
+                          "found " + found +
+                              ", expected a sounding: SPC %RAW%, Wyoming TEXT:LIST or CSV, IGRA2, IEM RAOB JSON, "
+                              "ARM sonde netCDF, or a CSV whose header names pressure, temperature and dew point");
+    }
+    if (*format == SourceFormat::arm_netcdf) return keep_levels(read_arm_netcdf(content, "", options), options);
+    content = without_bom(content);
+    switch (*format) {
+    case SourceFormat::spc_raw: return keep_levels(read_spc_raw(content, options), options);
+    case SourceFormat::wyoming_text_list: return keep_levels(read_wyoming_text_list(content, options), options);
+    case SourceFormat::igra2: return keep_levels(read_igra2(content, options), options);
+    case SourceFormat::iem_json: return keep_levels(read_iem_json(content, options), options);
+    case SourceFormat::wyoming_csv:
+    case SourceFormat::plain_csv: return keep_levels(read_csv_table(content, options), options);
+    case SourceFormat::arm_netcdf: break;
+    }
+    throw ImportError(0, "internal error: unhandled format");
+}
+
+ImportedSounding import_netcdf_file(const std::filesystem::path& path, const ImportOptions& options) {
+    check_options(options);
+    return keep_levels(read_arm_netcdf({}, path.string(), options), options);
+}
+
+ImportedSounding import_sounding_file(const std::filesystem::path& path, const ImportOptions& options) {
+    const std::string content = read_file(path);
+    if (is_netcdf_signature(content)) return import_netcdf_file(path, options);
+    return import_sounding(content, options);
+}
+
+std::string format_input_dat(const ImportedSounding& sounding) {
+    std::string out;
+    for (const ImportedLevel& level : sounding.levels) {
+        out += level.pressure_hpa.text;
+        out += ' ';
+        out += level.temperature_c.text;
+        out += ' ';
+        out += level.dew_point_c.text;
+        out += '\n';
+    }
+    return out;
+}
+
+namespace import_detail {
+
+std::string_view trim(std::string_view text) {
+    while (!text.empty() && (is_blank(text.front()) || text.front() == '\n')) text.remove_prefix(1);
+    while (!text.empty() && (is_blank(text.back()) || text.back() == '\n')) text.remove_suffix(1);
+    return text;
+}
+
+bool is_missing_marker(double value) {
+    return value == -9999 || value == -99999 || value == -8888 || value == -999;
+}
+
+void check_single_sounding(const ImportOptions& options, SourceFormat format) {
+    const std::string name(format_name(format));
+    if (options.index > 1)
+        throw ImportError(0, "sounding " + std::to_string(options.index) + " asked for, but a " + name +
+                                 " file holds one sounding");
+    if (!options.date.empty())
+        throw ImportError(0, "a date (" + options.date + ") asked for, but a " + name +
+                                 " file holds one sounding; a date chooses among the soundings of IGRA2, "
+                                 "IEM RAOB JSON and Wyoming TEXT:LIST files");
+}
+
+std::size_t choose_sounding(const std::vector<SoundingEntry>& entries, const ImportOptions& options,
+                            SourceFormat format) {
+    const std::string name(format_name(format));
+    if (entries.empty()) throw ImportError(0, "the " + name + " file holds no sounding");
+    if (options.index > 0) {
+        if (static_cast<std::size_t>(options.index) > entries.size())
+            throw ImportError(0, "sounding " + std::to_string(options.index) + " asked for, but the file holds " +
+                                     std::to_string(entries.size()));
+        return static_cast<std::size_t>(options.index - 1);
+    }
+    if (!options.date.empty()) {
+        std::string dates;
+        for (std::size_t i = 0; i < entries.size(); ++i) {
+            if (entries[i].date == options.date) return i;
+            if (i < 10) dates += (i ? ", " : "") + (entries[i].date.empty() ? std::string("undated") : entries[i].date);
+        }
+        if (entries.size() > 10) dates += ", ...";
+        throw ImportError(0, "no sounding of " + options.date + " in the file; it holds " + dates);
+    }
+    return 0;
+}
+
+}  // namespace import_detail
+
+}  // namespace convcast

@@ -1,0 +1,64 @@
+#pragma once
+// What each format reader hands back: the levels of the chosen sounding as
+// the source gives them, before any level is left out.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "formats/import.h"
+
+namespace convcast::import_detail {
+
+struct SourceLevel {
+    std::string where;
+    std::optional<ImportedValue> pressure_hpa;   // empty: missing in the source
+    std::optional<ImportedValue> temperature_c;
+    std::optional<ImportedValue> dew_point_c;
+};
+
+struct SourceSounding {
+    SourceFormat format = SourceFormat::plain_csv;
+    int sounding_number = 1;
+    int sounding_count = 1;
+    std::string description;
+    std::vector<SourceLevel> levels;
+};
+
+// A sounding of a file holding several, for the choice by index or date.
+struct SoundingEntry {
+    int line = 0;      // where it starts, for messages
+    std::string date;  // YYYYMMDDHH, empty when the source gives none
+};
+
+// The position (from 0) of the sounding that the options ask for. Throws
+// ImportError when the file has no such sounding.
+[[nodiscard]] std::size_t choose_sounding(const std::vector<SoundingEntry>& entries, const ImportOptions& options,
+                                          SourceFormat format);
+
+// Formats with a single sounding: refuses --index above 1 and --date.
+void check_single_sounding(const ImportOptions& options, SourceFormat format);
+
+[[nodiscard]] SourceSounding read_spc_raw(std::string_view content, const ImportOptions& options);
+[[nodiscard]] SourceSounding read_wyoming_text_list(std::string_view content, const ImportOptions& options);
+[[nodiscard]] SourceSounding read_csv_table(std::string_view content, const ImportOptions& options);
+[[nodiscard]] SourceSounding read_igra2(std::string_view content, const ImportOptions& options);
+[[nodiscard]] SourceSounding read_iem_json(std::string_view content, const ImportOptions& options);
+// netCDF from memory (`content`) or, when `path` is not empty, from the file.
+[[nodiscard]] SourceSounding read_arm_netcdf(std::string_view content, const std::string& path,
+                                             const ImportOptions& options);
+
+// Format-detection probes, used by detect_format.
+[[nodiscard]] bool looks_like_wyoming_header(std::string_view line);
+[[nodiscard]] bool looks_like_igra2_header(std::string_view line);
+[[nodiscard]] bool looks_like_csv_header(std::string_view line);
+[[nodiscard]] bool is_wyoming_csv_header(std::string_view line);
+
+// Missing-value markers of the formats: -9999, -99999, -8888, -999.
+[[nodiscard]] bool is_missing_marker(double value);
+
+// The text without leading and trailing blanks.
+[[nodiscard]] std::string_view trim(std::string_view text);
+
+}  // namespace convcast::import_detail

@@ -1,0 +1,118 @@
+#include "io/case_run.h"
+
+#include <exception>
+#include <fstream>
+
+#include "common/number_reader.h"
+#include "common/run_stop.h"
+#include "environment/environment_profile.h"
+#include "files/files.h"
+#include "forecast/checks.h"
+#include "forecast/settings_text.h"
+#include "sounding/sounding_file.h"
+
+namespace convcast {
+
+namespace {
+
+std::string read_input(const std::filesystem::path& path, const char* expected) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error))
+        throw RunStop(StopReason::input_error, path.filename().string() + ": no such file in " +
+                                                   path.parent_path().string() + " (expected " + expected + ")");
+    if (std::filesystem::is_directory(path, error))
+        throw RunStop(StopReason::input_error, path.string() + ": is a folder, expected a file holding " + expected);
+    try {
+        return read_file(path);
+    } catch (const std::exception& e) {
+        throw RunStop(StopReason::input_error, e.what());
+    }
+}
+
+void write_output(const std::filesystem::path& path, const std::string& bytes) {
+    try {
+        write_file_atomically(path, bytes);
+    } catch (const std::exception& e) {
+        throw RunStop(StopReason::file_error, e.what());
+    }
+}
+
+// error.log is emptied first thing in the run, so that a run stopped by its
+// input leaves no entries of an earlier run, and written whole at the end.
+class ErrorLogFile {
+public:
+    explicit ErrorLogFile(const std::filesystem::path& path) : path_(path), file_(path, std::ios::binary | std::ios::trunc) {
+        if (!file_) throw RunStop(StopReason::file_error, path.string() + ": cannot be created");
+    }
+    void write(const std::string& bytes) {
+        file_ << bytes;
+        file_.flush();
+        if (!file_) throw RunStop(StopReason::file_error, path_.string() + ": cannot be written");
+    }
+
+private:
+    std::filesystem::path path_;
+    std::ofstream file_;
+};
+
+// The notes on how the reading of input.dat ended.
+void note_sounding_end(const SoundingReadEnd& end, const Sounding& sounding, std::vector<std::string>& notes) {
+    if (!end.at_end_of_file)
+        notes.push_back("input.dat:" + std::to_string(end.line) + ": found " + quote_for_message(end.item) +
+                        " where a number was expected; the sounding ends with the " +
+                        std::to_string(sounding.level_count) + " levels before it");
+    else if (end.partial_level)
+        notes.push_back("input.dat: the file ends inside a level (fewer than three numbers); the sounding "
+                        "ends with the " + std::to_string(sounding.level_count) + " complete levels");
+}
+
+RunResult result_of(const Forecast& f, std::vector<std::string> notes) {
+    RunResult result;
+    result.outcome = f.outcome;
+    result.message = f.message;
+    notes.insert(notes.end(), f.notes.begin(), f.notes.end());
+    result.notes = std::move(notes);
+    result.summary = f.summary;
+    result.freezing_level_km = f.freezing_level_km;
+    return result;
+}
+
+}  // namespace
+
+RunResult run_case(const std::filesystem::path& folder, const RunOptions& options) {
+    RunResult result;
+    try {
+        ErrorLogFile log(folder / "error.log");
+
+        const Settings settings =
+            read_settings(read_input(folder / "in_settings.dat", "the 53 run settings"), "in_settings.dat");
+        check_model_settings(settings);
+
+        const std::string sounding_text =
+            read_input(folder / "input.dat", "the sounding: pressure, temperature, dew point per level");
+        SoundingReadEnd end;
+        const Sounding sounding = read_sounding_levels(sounding_text, &end);
+        std::vector<std::string> notes;
+        note_sounding_end(end, sounding, notes);
+
+        const Forecast f = forecast(settings, sounding, options);
+        result = result_of(f, std::move(notes));
+        try {
+            if (f.profile_built) write_output(folder / "fort.99", profile_trace_bytes(f.profile_trace));
+            if (f.has_report()) write_output(folder / "output.dat", f.report);
+        } catch (const RunStop&) {
+            log.write(f.log_entries);  // no completion line: the run did not reach its end
+            throw;
+        }
+        log.write(error_log_bytes(f));
+    } catch (const RunStop& stop) {
+        result.outcome = stop.reason() == StopReason::input_error ? RunOutcome::input_error : RunOutcome::file_error;
+        result.message = stop.what();
+    } catch (const std::exception& e) {
+        result.outcome = RunOutcome::internal_error;
+        result.message = std::string("internal error: ") + e.what();
+    }
+    return result;
+}
+
+}  // namespace convcast

@@ -1,0 +1,885 @@
+#include "tools/plot/svg_plot.h"
+
+#include <algorithm>
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <deque>
+#include <string_view>
+#include <unordered_map>
+
+
+namespace convcast {
+
+// ---------------------------------------------------------------------------
+// Recording the run
+
+void PlotRecorder::prepared(const Settings& settings, const ConditionedSounding& sounding) {
+    input_.dz_m = settings.dz_m;
+    input_.nz = settings.nz;
+    input_.dt_s = settings.dt_s;
+    input_.step_count = settings.step_count;
+    const int columns = std::max(1, max_columns_);
+    stride_ = std::max(1, (settings.step_count + columns - 1) / columns);
+    for (int k = 1; k <= sounding.level_count; ++k) {
+        input_.sounding_pressure_hpa.push_back(sounding.pressure_hpa[k]);
+        input_.sounding_temperature_c.push_back(sounding.temperature_c[k]);
+        input_.sounding_dew_point_c.push_back(sounding.dew_point_c[k]);
+    }
+}
+
+void PlotRecorder::observe(const ModelColumn& c, const ForecastSummary& summary) {
+    if (input_.level_height_km.empty()) {
+        for (int k = 1; k <= c.nz; ++k) {
+            input_.level_height_km.push_back(c.level_height_km[k]);
+            input_.level_pressure_hpa.push_back(c.env_pressure_hpa[k]);
+        }
+    }
+    input_.freezing_level_km = c.freezing_level_km;
+    input_.summary = summary;
+    const double time_min = c.step_number * input_.dt_s / 60;
+
+    if (c.cloud_top_km > highest_top_km_) {
+        highest_top_km_ = c.cloud_top_km;
+        CloudProfile profile;
+        profile.step = c.step_number;
+        profile.time_min = time_min;
+        profile.top_km = c.cloud_top_km;
+        // The levels below the top: the top itself is the first level above the cloud.
+        for (int k = 1; k <= c.nz && c.level_height_km[k] < c.cloud_top_km - 1e-9; ++k) {
+            profile.pressure_hpa.push_back(c.env_pressure_hpa[k]);
+            profile.temperature_c.push_back(c.temperature[k] - 273.15);
+        }
+        input_.cloud_profile = std::move(profile);
+    }
+
+    if (c.step_number % stride_ != 0 && c.step_number != input_.step_count) return;
+    SectionSample sample;
+    sample.step = c.step_number;
+    sample.time_min = time_min;
+    sample.cloud_top_km = c.cloud_top_km;
+    sample.cloud_base_km = c.cloud_base_km;
+    for (int k = 1; k <= c.nz; ++k) {
+        sample.liquid_g_m3.push_back(c.liquid_water_content_g[k]);
+        sample.hail_g_m3.push_back(c.hail_content_g[k]);
+        sample.updraft_ms.push_back(c.updraft[k]);
+    }
+    input_.section.push_back(std::move(sample));
+}
+
+// ---------------------------------------------------------------------------
+// Drawing
+
+namespace {
+
+struct Point {
+    double x;
+    double y;
+};
+
+struct Box {
+    double left;
+    double top;
+    double width;
+    double height;
+    [[nodiscard]] double right() const { return left + width; }
+    [[nodiscard]] double bottom() const { return top + height; }
+};
+
+// Coordinates in mm with two decimals: a hundredth of a millimetre is far below
+// what a printer shows. Points far off the page (from a state that ran away)
+// are pulled to its neighbourhood, where the clipping hides them.
+std::string num(double value) {
+    if (!std::isfinite(value)) value = 0;
+    value = std::clamp(value, -1.0e5, 1.0e5);
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
+    std::string text(buffer, result.ec == std::errc{} ? result.ptr : buffer);
+    while (!text.empty() && text.back() == '0') text.pop_back();
+    if (!text.empty() && text.back() == '.') text.pop_back();
+    if (text == "-0" || text.empty()) text = "0";
+    return text;
+}
+
+// A value for a label, with `decimals` decimals; "NaN" for a value that is not a number.
+std::string label_number(double value, int decimals) {
+    if (std::isnan(value)) return "NaN";
+    if (std::abs(value) >= 1.0e9) return value > 0 ? "≥ 1e9" : "≤ -1e9";
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
+    std::string text(buffer, result.ec == std::errc{} ? result.ptr : buffer);
+    if (text.rfind("-0", 0) == 0 && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
+    return text;
+}
+
+std::string escape_xml(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char ch : text) {
+        switch (ch) {
+        case '&': out += "&amp;"; break;
+        case '<': out += "&lt;"; break;
+        case '>': out += "&gt;"; break;
+        case '"': out += "&quot;"; break;
+        case '\'': out += "&apos;"; break;
+        default:
+            // Control characters are not allowed in XML 1.0 text.
+            if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') out += ch;
+        }
+    }
+    return out;
+}
+
+class Svg {
+public:
+    void raw(std::string_view text) { out_ += text; }
+
+    void line(Point a, Point b, std::string_view cls) {
+        out_ += "<line x1=\"" + num(a.x) + "\" y1=\"" + num(a.y) + "\" x2=\"" + num(b.x) + "\" y2=\"" + num(b.y) +
+                "\" class=\"" + std::string(cls) + "\"/>\n";
+    }
+
+    // A point that is not finite breaks the line: each run of finite points is drawn on its own.
+    void polyline(const std::vector<Point>& points, std::string_view cls) {
+        std::size_t start = 0;
+        while (start < points.size()) {
+            std::size_t end = start;
+            while (end < points.size() && std::isfinite(points[end].x) && std::isfinite(points[end].y)) ++end;
+            if (end - start >= 2) {
+                out_ += "<polyline class=\"" + std::string(cls) + "\" points=\"";
+                for (std::size_t i = start; i < end; ++i) {
+                    if (i > start) out_ += ' ';
+                    out_ += num(points[i].x) + "," + num(points[i].y);
+                }
+                out_ += "\"/>\n";
+            }
+            start = end + 1;
+        }
+    }
+
+    void rect(double x, double y, double w, double h, std::string_view cls) {
+        out_ += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
+                "\" class=\"" + std::string(cls) + "\"/>\n";
+    }
+
+    // `anchor` is start, middle or end; `extra` holds further attributes.
+    void text(Point at, std::string_view content, std::string_view cls, std::string_view anchor = "start",
+              std::string_view extra = {}) {
+        out_ += "<text x=\"" + num(at.x) + "\" y=\"" + num(at.y) + "\" class=\"" + std::string(cls) + "\"";
+        if (anchor != "start") out_ += " text-anchor=\"" + std::string(anchor) + "\"";
+        if (!extra.empty()) out_ += " " + std::string(extra);
+        out_ += ">" + escape_xml(content) + "</text>\n";
+    }
+
+    void open_group(std::string_view attributes) { out_ += "<g " + std::string(attributes) + ">\n"; }
+    void close_group() { out_ += "</g>\n"; }
+
+    [[nodiscard]] std::string take() { return std::move(out_); }
+
+private:
+    std::string out_;
+};
+
+// Tick values from `low` to `high` at a step of 1, 2 or 5 times a power of ten, about `count` of them.
+std::vector<double> nice_ticks(double low, double high, int count) {
+    std::vector<double> ticks;
+    if (!(high > low)) return ticks;
+    const double raw = (high - low) / std::max(1, count);
+    const double power = std::pow(10.0, std::floor(std::log10(raw)));
+    double step = power;
+    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
+        step = m * power;
+        if (step >= raw) break;
+    }
+    for (double v = std::ceil(low / step - 1e-9) * step; v <= high + step * 1e-9; v += step)
+        ticks.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
+    return ticks;
+}
+
+int decimals_for(double step) {
+    if (step >= 1) return 0;
+    return static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
+}
+
+// ---------------------------------------------------------------------------
+// Thermodynamics of the Skew-T's guide lines. They are only drawn: the model's
+// own formulas are elsewhere and are not used for the background.
+
+constexpr double kelvin = 273.15;
+constexpr double dry_air_gas_constant = 287.04;  // J/(kg K)
+constexpr double dry_air_heat_capacity = 1005.7; // J/(kg K)
+constexpr double latent_heat = 2.501e6;          // J/kg, of vaporization
+constexpr double molar_mass_ratio = 0.622;       // water to dry air
+constexpr double poisson_exponent = dry_air_gas_constant / dry_air_heat_capacity;
+
+// Saturation vapour pressure over water, hPa, for t in °C (Bolton 1980).
+double saturation_vapour_pressure_hpa(double t_c) { return 6.112 * std::exp(17.67 * t_c / (t_c + 243.5)); }
+
+// Temperature, °C, at which the vapour pressure `e_hpa` saturates (Bolton's formula inverted).
+double saturation_temperature_c(double e_hpa) {
+    const double l = std::log(e_hpa / 6.112);
+    return 243.5 * l / (17.67 - l);
+}
+
+// Slope dT/dp (K/hPa) of the pseudo-adiabat through (t_k, p_hpa): all condensate falls out at once.
+double pseudo_adiabat_slope(double t_k, double p_hpa) {
+    const double e = saturation_vapour_pressure_hpa(t_k - kelvin);
+    const double rs = molar_mass_ratio * e / (p_hpa - e);
+    const double numerator = dry_air_gas_constant * t_k + latent_heat * rs;
+    const double denominator = dry_air_heat_capacity + latent_heat * latent_heat * rs * molar_mass_ratio /
+                                                           (dry_air_gas_constant * t_k * t_k);
+    return numerator / (p_hpa * denominator);
+}
+
+// ---------------------------------------------------------------------------
+// Contours on a regular grid by marching squares, joined into lines.
+
+struct Grid {
+    std::vector<double> xs;      // first index
+    std::vector<double> ys;      // second index
+    std::vector<double> values;  // values[i * ys.size() + j]
+    [[nodiscard]] double at(std::size_t i, std::size_t j) const { return values[i * ys.size() + j]; }
+};
+
+std::vector<std::vector<Point>> contour_lines(const Grid& g, double level) {
+    const std::size_t nx = g.xs.size();
+    const std::size_t ny = g.ys.size();
+    std::vector<std::vector<Point>> lines;
+    if (nx < 2 || ny < 2) return lines;
+
+    // Edge ids: 2 (j nx + i) for the edge from (i, j) to (i + 1, j), one more for (i, j) to (i, j + 1).
+    auto horizontal = [&](std::size_t i, std::size_t j) { return static_cast<std::int64_t>(2 * (j * nx + i)); };
+    auto vertical = [&](std::size_t i, std::size_t j) { return static_cast<std::int64_t>(2 * (j * nx + i) + 1); };
+    std::unordered_map<std::int64_t, Point> crossing;
+    auto cross = [&](std::int64_t id, std::size_t i0, std::size_t j0, std::size_t i1, std::size_t j1) {
+        if (crossing.count(id)) return;
+        const double v0 = g.at(i0, j0);
+        const double v1 = g.at(i1, j1);
+        const double t = (level - v0) / (v1 - v0);
+        crossing[id] = {g.xs[i0] + t * (g.xs[i1] - g.xs[i0]), g.ys[j0] + t * (g.ys[j1] - g.ys[j0])};
+    };
+
+    std::vector<std::pair<std::int64_t, std::int64_t>> segments;
+    for (std::size_t i = 0; i + 1 < nx; ++i) {
+        for (std::size_t j = 0; j + 1 < ny; ++j) {
+            const double a = g.at(i, j), b = g.at(i + 1, j), c = g.at(i + 1, j + 1), d = g.at(i, j + 1);
+            if (!std::isfinite(a) || !std::isfinite(b) || !std::isfinite(c) || !std::isfinite(d)) continue;
+            const int index = (a >= level ? 1 : 0) | (b >= level ? 2 : 0) | (c >= level ? 4 : 0) | (d >= level ? 8 : 0);
+            if (index == 0 || index == 15) continue;
+            // Cell edges: 0 bottom (a-b), 1 right (b-c), 2 top (d-c), 3 left (a-d).
+            const std::int64_t e[4] = {horizontal(i, j), vertical(i + 1, j), horizontal(i, j + 1), vertical(i, j)};
+            auto add = [&](int p, int q) {
+                const std::size_t ends[4][4] = {{i, j, i + 1, j}, {i + 1, j, i + 1, j + 1}, {i, j + 1, i + 1, j + 1},
+                                                {i, j, i, j + 1}};
+                for (const int k : {p, q}) cross(e[k], ends[k][0], ends[k][1], ends[k][2], ends[k][3]);
+                segments.emplace_back(e[p], e[q]);
+            };
+            const bool centre_high = (a + b + c + d) / 4 >= level;
+            switch (index) {
+            case 1: case 14: add(3, 0); break;
+            case 2: case 13: add(0, 1); break;
+            case 3: case 12: add(3, 1); break;
+            case 4: case 11: add(1, 2); break;
+            case 6: case 9: add(0, 2); break;
+            case 7: case 8: add(3, 2); break;
+            case 5:
+                if (centre_high) { add(0, 1); add(2, 3); } else { add(3, 0); add(1, 2); }
+                break;
+            case 10:
+                if (centre_high) { add(3, 0); add(1, 2); } else { add(0, 1); add(2, 3); }
+                break;
+            default: break;
+            }
+        }
+    }
+
+    // Join the segments through their shared edges; an edge belongs to at most two segments.
+    std::unordered_map<std::int64_t, std::vector<std::size_t>> by_edge;
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        by_edge[segments[s].first].push_back(s);
+        by_edge[segments[s].second].push_back(s);
+    }
+    std::vector<bool> used(segments.size(), false);
+    auto next_segment = [&](std::int64_t edge) -> std::optional<std::size_t> {
+        for (const std::size_t s : by_edge[edge])
+            if (!used[s]) return s;
+        return std::nullopt;
+    };
+    for (std::size_t s = 0; s < segments.size(); ++s) {
+        if (used[s]) continue;
+        used[s] = true;
+        std::deque<std::int64_t> chain{segments[s].first, segments[s].second};
+        for (bool forward : {true, false}) {
+            while (true) {
+                const std::int64_t end = forward ? chain.back() : chain.front();
+                const auto n = next_segment(end);
+                if (!n) break;
+                used[*n] = true;
+                const std::int64_t other = segments[*n].first == end ? segments[*n].second : segments[*n].first;
+                if (forward) chain.push_back(other);
+                else chain.push_front(other);
+            }
+        }
+        std::vector<Point> line;
+        line.reserve(chain.size());
+        for (const std::int64_t edge : chain) line.push_back(crossing[edge]);
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+// ---------------------------------------------------------------------------
+// The page
+
+constexpr double page_width = 210;
+constexpr double page_height = 297;
+constexpr double legend_left = 157;
+constexpr double legend_text = legend_left + 7.8;
+constexpr double legend_line = 4.1;  // spacing of legend entries, mm
+
+const char* const style_sheet = R"(
+text { font-family: 'DejaVu Sans', 'Liberation Sans', Arial, sans-serif; fill: #000; }
+.title { font-size: 5.2px; font-weight: bold; }
+.subtitle { font-size: 3.1px; }
+.warning { font-size: 2.6px; fill: #b00000; }
+.panel-title { font-size: 3.6px; font-weight: bold; }
+.tick { font-size: 2.6px; }
+.axis-title { font-size: 2.9px; }
+.legend { font-size: 2.4px; }
+.legend-head { font-size: 2.7px; font-weight: bold; }
+.small { font-size: 2.1px; }
+.hail-label { fill: #a000a0; }
+.caption-head { font-size: 3.3px; font-weight: bold; }
+.caption { font-size: 3.2px; }
+.note { font-size: 3.4px; fill: #555; }
+.halo { paint-order: stroke; stroke: #fff; stroke-width: 0.7px; stroke-linejoin: round; }
+line, polyline { fill: none; }
+.frame { fill: none; stroke: #000; stroke-width: 0.3; }
+.box { fill: #fff; stroke: #888; stroke-width: 0.2; }
+.tickmark { stroke: #000; stroke-width: 0.25; }
+.isobar { stroke: #b8b8b8; stroke-width: 0.2; }
+.isotherm { stroke: #c8c8c8; stroke-width: 0.2; }
+.isotherm0 { stroke: #5a8fc8; stroke-width: 0.3; }
+.dry { stroke: #d9a066; stroke-width: 0.22; }
+.moist { stroke: #5fa85f; stroke-width: 0.22; stroke-dasharray: 1.4 0.8; }
+.ratio { stroke: #9b6fc3; stroke-width: 0.22; stroke-dasharray: 0.4 0.7; }
+.temperature { stroke: #d01010; stroke-width: 0.65; stroke-linejoin: round; }
+.dewpoint { stroke: #0a8a2a; stroke-width: 0.65; stroke-linejoin: round; }
+.cloud-t { stroke: #000; stroke-width: 0.55; stroke-dasharray: 1.8 0.7; stroke-linejoin: round; }
+.l1 { fill: #e8f1fa; } .l2 { fill: #c6dbef; } .l3 { fill: #9ecae1; }
+.l4 { fill: #6baed6; } .l5 { fill: #3182bd; } .l6 { fill: #08519c; }
+.hail1 { stroke: #c000c0; stroke-width: 0.3; }
+.hail2 { stroke: #c000c0; stroke-width: 0.6; }
+.hail3 { stroke: #c000c0; stroke-width: 1.0; }
+.up { stroke: #000; stroke-width: 0.3; }
+.down { stroke: #000; stroke-width: 0.3; stroke-dasharray: 0.9 0.6; }
+.top-line { stroke: #1e7b1e; stroke-width: 0.35; }
+.base-line { stroke: #1e7b1e; stroke-width: 0.35; stroke-dasharray: 0.6 0.5; }
+.freezing { stroke: #0080c0; stroke-width: 0.45; stroke-dasharray: 2.2 0.8 0.5 0.8; }
+.hail-dangerous { fill: #f0a000; }
+.hail-severe { fill: #d00000; }
+.hail-bound-dangerous { stroke: #f0a000; stroke-width: 0.3; stroke-dasharray: 0.5 0.5; }
+.hail-bound-severe { stroke: #d00000; stroke-width: 0.3; stroke-dasharray: 0.5 0.5; }
+)";
+
+// A legend entry: a short sample of a line style and its text (one or two lines).
+void legend_line_entry(Svg& svg, double& y, std::string_view cls, std::string_view text,
+                       std::string_view second_line = {}) {
+    svg.line({legend_left, y - 0.8}, {legend_left + 7, y - 0.8}, cls);
+    svg.text({legend_text, y}, text, "legend");
+    if (!second_line.empty()) {
+        y += legend_line * 0.75;
+        svg.text({legend_text, y}, second_line, "legend");
+    }
+    y += legend_line;
+}
+
+void legend_swatch_entry(Svg& svg, double& y, std::string_view cls, std::string_view text) {
+    svg.rect(legend_left, y - 2.3, 7, 2.8, cls);
+    svg.text({legend_text, y}, text, "legend");
+    y += legend_line * 0.82;
+}
+
+// --- Skew-T log-p ---
+
+class SkewT {
+public:
+    explicit SkewT(Box box) : box_(box) {}
+
+    static constexpr double p_bottom = 1050;
+    static constexpr double p_top = 100;
+    static constexpr double t_left = -40;   // °C at the bottom left corner
+    static constexpr double t_right = 50;   // °C at the bottom right corner
+
+    [[nodiscard]] double height_above_bottom(double p_hpa) const {
+        return box_.height * std::log(p_bottom / p_hpa) / std::log(p_bottom / p_top);
+    }
+    [[nodiscard]] double y(double p_hpa) const { return box_.bottom() - height_above_bottom(p_hpa); }
+    // Isotherms rise to the right at 45 degrees.
+    [[nodiscard]] Point at(double t_c, double p_hpa) const {
+        const double per_degree = box_.width / (t_right - t_left);
+        return {box_.left + (t_c - t_left) * per_degree + height_above_bottom(p_hpa), y(p_hpa)};
+    }
+    [[nodiscard]] const Box& box() const { return box_; }
+
+private:
+    Box box_;
+};
+
+void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
+    const SkewT skew(box);
+    svg.open_group("id=\"skew-t\"");
+    svg.text({box.left, box.top - 4}, "Skew-T log-p: conditioned sounding and cloud temperature", "panel-title");
+    svg.raw("<clipPath id=\"skewt-clip\"><rect x=\"" + num(box.left) + "\" y=\"" + num(box.top) + "\" width=\"" +
+            num(box.width) + "\" height=\"" + num(box.height) + "\"/></clipPath>\n");
+    svg.open_group("clip-path=\"url(#skewt-clip)\"");
+
+    const std::vector<double> isobars = {1000, 925, 850, 700, 600, 500, 400, 300, 250, 200, 150, 100};
+    for (const double p : isobars) svg.line({box.left, skew.y(p)}, {box.right(), skew.y(p)}, "isobar");
+    for (int t = -130; t <= 50; t += 10)
+        svg.line(skew.at(t, SkewT::p_bottom), skew.at(t, SkewT::p_top), t == 0 ? "isotherm0" : "isotherm");
+
+    // Pressures from the bottom to the top of the diagram, even in log p.
+    std::vector<double> pressures;
+    for (int i = 0; i <= 60; ++i)
+        pressures.push_back(SkewT::p_bottom * std::pow(SkewT::p_top / SkewT::p_bottom, i / 60.0));
+
+    for (int theta_c = -40; theta_c <= 200; theta_c += 10) {
+        std::vector<Point> points;
+        for (const double p : pressures)
+            points.push_back(skew.at((theta_c + kelvin) * std::pow(p / 1000.0, poisson_exponent) - kelvin, p));
+        svg.polyline(points, "dry");
+    }
+
+    for (int theta_w = -16; theta_w <= 36; theta_w += 4) {
+        // From 1000 hPa down to the bottom and up to the top, by the midpoint rule in steps of 2 hPa.
+        auto integrate = [&](double p_end, double dp) {
+            std::vector<Point> points;
+            double t = theta_w + kelvin;
+            double p = 1000;
+            points.push_back(skew.at(t - kelvin, p));
+            int n = 0;
+            while ((dp < 0 && p + dp >= p_end - 1e-9) || (dp > 0 && p + dp <= p_end + 1e-9)) {
+                const double half = t + 0.5 * dp * pseudo_adiabat_slope(t, p);
+                t += dp * pseudo_adiabat_slope(half, p + 0.5 * dp);
+                p += dp;
+                if (++n % 5 == 0 || std::abs(p - p_end) < 1e-9) points.push_back(skew.at(t - kelvin, p));
+            }
+            return points;
+        };
+        std::vector<Point> up = integrate(SkewT::p_top, -2);
+        const std::vector<Point> down = integrate(SkewT::p_bottom, 2);
+        std::vector<Point> points(down.rbegin(), down.rend());
+        points.insert(points.end(), up.begin() + 1, up.end());
+        svg.polyline(points, "moist");
+    }
+
+    const std::vector<double> ratios_g_kg = {0.4, 1, 2, 4, 7, 10, 16, 24};
+    for (const double w : ratios_g_kg) {
+        std::vector<Point> points;
+        for (const double p : pressures) {
+            if (p < 600) break;
+            const double e = (w / 1000) * p / (molar_mass_ratio + w / 1000);
+            points.push_back(skew.at(saturation_temperature_c(e), p));
+        }
+        svg.polyline(points, "ratio");
+        const double e = (w / 1000) * 600 / (molar_mass_ratio + w / 1000);
+        const Point label = skew.at(saturation_temperature_c(e), 600);
+        svg.text({label.x, label.y - 0.8}, label_number(w, w < 1 ? 1 : 0), "small halo", "middle");
+    }
+
+    std::vector<Point> temperature, dew_point;
+    for (std::size_t i = 0; i < in.sounding_pressure_hpa.size(); ++i) {
+        temperature.push_back(skew.at(in.sounding_temperature_c[i], in.sounding_pressure_hpa[i]));
+        dew_point.push_back(skew.at(in.sounding_dew_point_c[i], in.sounding_pressure_hpa[i]));
+    }
+    svg.polyline(dew_point, "dewpoint");
+    svg.polyline(temperature, "temperature");
+    if (in.cloud_profile) {
+        std::vector<Point> cloud;
+        for (std::size_t i = 0; i < in.cloud_profile->pressure_hpa.size(); ++i)
+            cloud.push_back(skew.at(in.cloud_profile->temperature_c[i], in.cloud_profile->pressure_hpa[i]));
+        svg.polyline(cloud, "cloud-t");
+    }
+    svg.close_group();
+    svg.rect(box.left, box.top, box.width, box.height, "frame");
+
+    // Axes: pressure on the left, temperature along the bottom, model height on the right.
+    for (const double p : isobars) {
+        svg.line({box.left - 1, skew.y(p)}, {box.left, skew.y(p)}, "tickmark");
+        svg.text({box.left - 1.5, skew.y(p) + 0.9}, label_number(p, 0), "tick", "end");
+    }
+    svg.text({box.left - 11.5, box.top + box.height / 2}, "Pressure, hPa", "axis-title", "middle",
+             "transform=\"rotate(-90 " + num(box.left - 11.5) + " " + num(box.top + box.height / 2) + ")\"");
+    for (int t = -40; t <= 50; t += 10) {
+        const Point p = skew.at(t, SkewT::p_bottom);
+        svg.line({p.x, box.bottom()}, {p.x, box.bottom() + 1}, "tickmark");
+        svg.text({p.x, box.bottom() + 3.6}, std::to_string(t), "tick", "middle");
+    }
+    svg.text({box.left + box.width / 2, box.bottom() + 8}, "Temperature, °C (isotherms skewed 45°)", "axis-title",
+             "middle");
+    if (!in.level_pressure_hpa.empty()) {
+        const double top_km = in.level_height_km.back();
+        for (const double km : nice_ticks(0, top_km, 8)) {
+            // The model level nearest to the tick height gives its pressure.
+            std::size_t k = 0;
+            for (std::size_t i = 0; i < in.level_height_km.size(); ++i)
+                if (std::abs(in.level_height_km[i] - km) < std::abs(in.level_height_km[k] - km)) k = i;
+            const double p = in.level_pressure_hpa[k];
+            if (p > SkewT::p_bottom || p < SkewT::p_top) continue;
+            svg.line({box.right(), skew.y(p)}, {box.right() + 1, skew.y(p)}, "tickmark");
+            svg.text({box.right() + 1.5, skew.y(p) + 0.9}, label_number(km, 0), "tick");
+        }
+        svg.text({box.right() + 7.5, box.top + box.height / 2}, "Model height, km", "axis-title", "middle",
+                 "transform=\"rotate(90 " + num(box.right() + 7.5) + " " + num(box.top + box.height / 2) + ")\"");
+    }
+
+    svg.close_group();
+
+    svg.open_group("id=\"skew-t-legend\"");
+    double y = box.top + 3;
+    svg.text({legend_left, y}, "Sounding", "legend-head");
+    y += legend_line;
+    legend_line_entry(svg, y, "temperature", "temperature");
+    legend_line_entry(svg, y, "dewpoint", "dew point");
+    if (in.cloud_profile) {
+        legend_line_entry(svg, y, "cloud-t", "cloud at its highest top,",
+                          label_number(in.cloud_profile->top_km, 1) + " km at " +
+                              label_number(in.cloud_profile->time_min, 1) + " min");
+    } else {
+        svg.text({legend_left, y}, "no cloud top in the run,", "legend");
+        y += legend_line * 0.75;
+        svg.text({legend_left, y}, "so no cloud temperature", "legend");
+        y += legend_line;
+    }
+    y += 1.5;
+    svg.text({legend_left, y}, "Background", "legend-head");
+    y += legend_line;
+    legend_line_entry(svg, y, "isotherm", "isotherm, every 10 °C");
+    legend_line_entry(svg, y, "isobar", "isobar");
+    legend_line_entry(svg, y, "dry", "dry adiabat, θ every 10 K");
+    legend_line_entry(svg, y, "moist", "moist adiabat, every 4 K");
+    legend_line_entry(svg, y, "ratio", "saturation mixing ratio,", "g/kg, labelled at 600 hPa");
+    svg.close_group();
+}
+
+// --- Time-height section ---
+
+struct SectionFrame {
+    Box box;
+    double time_end_min;
+    double height_top_km;
+    [[nodiscard]] double x(double t_min) const { return box.left + box.width * t_min / time_end_min; }
+    [[nodiscard]] double y(double h_km) const { return box.bottom() - box.height * h_km / height_top_km; }
+    [[nodiscard]] Point at(Point data) const { return {x(data.x), y(data.y)}; }
+};
+
+// The shading class of a liquid-water content, 0 for none.
+constexpr double liquid_classes_g_m3[] = {0.01, 0.1, 0.5, 1, 2, 4};
+constexpr const char* liquid_class_names[] = {"", "l1", "l2", "l3", "l4", "l5", "l6"};
+int liquid_class(double content_g_m3) {
+    int c = 0;
+    for (const double bound : liquid_classes_g_m3)
+        if (content_g_m3 >= bound) ++c;
+    return c;
+}
+
+Grid section_grid(const PlotInput& in, std::vector<double> SectionSample::*field) {
+    Grid g;
+    for (const SectionSample& s : in.section) g.xs.push_back(s.time_min);
+    g.ys = in.level_height_km;
+    for (const SectionSample& s : in.section) g.values.insert(g.values.end(), (s.*field).begin(), (s.*field).end());
+    return g;
+}
+
+// Where the labels of one kind of contour already stand, so that no two overlap.
+struct LabelPlaces {
+    std::vector<Point> taken;
+    [[nodiscard]] bool free(Point p) const {
+        for (const Point& q : taken)
+            if (std::abs(p.x - q.x) < 5 && std::abs(p.y - q.y) < 2.8) return false;
+        return true;
+    }
+};
+
+// Draws the contours of `levels` with one class each. Every line is labelled
+// where it crosses the time `label_time_min`, or at its middle if it does not
+// cross it, wherever a label fits.
+void draw_contours(Svg& svg, const SectionFrame& frame, const Grid& grid, const std::vector<double>& levels,
+                   const std::vector<std::string>& classes, std::string_view label_class, double label_time_min,
+                   LabelPlaces& places) {
+    std::vector<std::pair<Point, std::string>> labels;
+    auto place = [&](Point p, const std::string& text) {
+        const Box& b = frame.box;
+        if (p.x < b.left + 2 || p.x > b.right() - 2 || p.y < b.top + 1.5 || p.y > b.bottom() - 1.5) return;
+        if (!places.free(p)) return;
+        places.taken.push_back(p);
+        labels.emplace_back(p, text);
+    };
+    for (std::size_t n = 0; n < levels.size(); ++n) {
+        const std::string text = label_number(levels[n], levels[n] < 1 ? 1 : 0);
+        for (const auto& line : contour_lines(grid, levels[n])) {
+            std::vector<Point> points;
+            points.reserve(line.size());
+            for (const Point& p : line) points.push_back(frame.at(p));
+            svg.polyline(points, classes[n]);
+            bool crossed = false;
+            for (std::size_t i = 0; i + 1 < line.size(); ++i) {
+                const Point a = line[i], b = line[i + 1];
+                if ((a.x - label_time_min) * (b.x - label_time_min) > 0 || a.x == b.x) continue;
+                const double t = (label_time_min - a.x) / (b.x - a.x);
+                place(frame.at({label_time_min, a.y + t * (b.y - a.y)}), text);
+                crossed = true;
+            }
+            if (!crossed && line.size() >= 12) place(points[points.size() / 2], text);
+        }
+    }
+    for (const auto& [at, text] : labels)
+        svg.text({at.x, at.y + 0.7}, text, std::string(label_class) + " halo", "middle");
+}
+
+void draw_section(Svg& svg, const PlotInput& in, Box box) {
+    svg.open_group("id=\"section\"");
+    svg.text({box.left, box.top - 4}, "Time-height section of the cloud", "panel-title");
+    const double top_km = in.level_height_km.empty() ? std::max(1.0, (in.nz - 1) * in.dz_m / 1000)
+                                                     : std::max(in.level_height_km.back(), 0.2);
+    const double time_end = std::max(in.step_count * in.dt_s / 60, 1e-6);
+    const SectionFrame frame{box, time_end, top_km};
+
+    svg.raw("<clipPath id=\"section-clip\"><rect x=\"" + num(box.left) + "\" y=\"" + num(box.top) +
+            "\" width=\"" + num(box.width) + "\" height=\"" + num(box.height) + "\"/></clipPath>\n");
+    svg.open_group("clip-path=\"url(#section-clip)\"");
+
+    // Liquid water: one rectangle per run of levels of the same class in a sampled column.
+    svg.open_group("shape-rendering=\"crispEdges\"");
+    const std::size_t columns = in.section.size();
+    const double half_level = in.dz_m / 2000;
+    for (std::size_t i = 0; i < columns; ++i) {
+        const SectionSample& s = in.section[i];
+        const double t = s.time_min;
+        const double before = i > 0 ? (t + in.section[i - 1].time_min) / 2
+                                    : std::max(0.0, t - (columns > 1 ? (in.section[1].time_min - t) / 2 : t));
+        const double after = i + 1 < columns ? (t + in.section[i + 1].time_min) / 2 : t;
+        const double x0 = frame.x(before);
+        const double x1 = frame.x(std::max(after, before));
+        std::size_t k = 0;
+        while (k < s.liquid_g_m3.size()) {
+            const int c = liquid_class(s.liquid_g_m3[k]);
+            std::size_t end = k + 1;
+            while (end < s.liquid_g_m3.size() && liquid_class(s.liquid_g_m3[end]) == c) ++end;
+            if (c > 0) {
+                const double low = std::max(0.0, in.level_height_km[k] - half_level);
+                const double high = std::min(top_km, in.level_height_km[end - 1] + half_level);
+                // A hair of overlap hides the seams between neighbouring cells.
+                svg.rect(x0, frame.y(high), x1 - x0 + 0.05, frame.y(low) - frame.y(high), liquid_class_names[c]);
+            }
+            k = end;
+        }
+    }
+    svg.close_group();
+
+    if (!in.section.empty()) {
+        LabelPlaces places;
+        draw_contours(svg, frame, section_grid(in, &SectionSample::updraft_ms), {5, 10, 20, 30, 40, 50},
+                      {"up", "up", "up", "up", "up", "up"}, "small", 0.8 * time_end, places);
+        draw_contours(svg, frame, section_grid(in, &SectionSample::hail_g_m3), {0.1, 1, 3},
+                      {"hail1", "hail2", "hail3"}, "small hail-label", 0.92 * time_end, places);
+        // Downdrafts: the contour of -1 m/s, dashed.
+        Grid down = section_grid(in, &SectionSample::updraft_ms);
+        for (double& v : down.values) v = -v;
+        for (const auto& line : contour_lines(down, 1.0)) {
+            std::vector<Point> points;
+            for (const Point& p : line) points.push_back(frame.at(p));
+            svg.polyline(points, "down");
+        }
+
+        // Cloud top and base at the sampled steps, broken where there is no cloud.
+        std::vector<Point> top, base;
+        auto flush = [&]() {
+            svg.polyline(top, "top-line");
+            svg.polyline(base, "base-line");
+            top.clear();
+            base.clear();
+        };
+        for (const SectionSample& s : in.section) {
+            if (s.cloud_top_km <= 0) {
+                flush();
+                continue;
+            }
+            top.push_back(frame.at({s.time_min, s.cloud_top_km}));
+            base.push_back(frame.at({s.time_min, s.cloud_base_km}));
+        }
+        flush();
+    }
+
+    if (in.freezing_level_km > 0 && in.freezing_level_km < top_km) {
+        const double y = frame.y(in.freezing_level_km);
+        svg.line({box.left, y}, {box.right(), y}, "freezing");
+    }
+
+    // Bounds of the hail layers across the section.
+    const ForecastSummary& f = in.summary;
+    const bool dangerous = f.dangerous_hail_top_km > 0;
+    const bool severe = f.severe_hail_top_km > 0;
+    if (dangerous)
+        for (const double h : {f.dangerous_hail_bottom_km, f.dangerous_hail_top_km})
+            svg.line({box.left, frame.y(h)}, {box.right(), frame.y(h)}, "hail-bound-dangerous");
+    if (severe)
+        for (const double h : {f.severe_hail_bottom_km, f.severe_hail_top_km})
+            svg.line({box.left, frame.y(h)}, {box.right(), frame.y(h)}, "hail-bound-severe");
+    svg.close_group();
+
+    if (f.max_top_height_km <= 0)
+        svg.text({box.left + box.width / 2, box.top + box.height / 2}, "No cloud top formed during the run", "note",
+                 "middle");
+
+    // The hail layers as bars beside the right edge.
+    if (dangerous)
+        svg.rect(box.right() + 0.8, frame.y(f.dangerous_hail_top_km), 2.2,
+                 frame.y(f.dangerous_hail_bottom_km) - frame.y(f.dangerous_hail_top_km), "hail-dangerous");
+    if (severe)
+        svg.rect(box.right() + 3.4, frame.y(f.severe_hail_top_km), 2.2,
+                 frame.y(f.severe_hail_bottom_km) - frame.y(f.severe_hail_top_km), "hail-severe");
+    svg.rect(box.left, box.top, box.width, box.height, "frame");
+
+    const std::vector<double> time_ticks = nice_ticks(0, time_end, 8);
+    const int time_decimals = time_ticks.size() > 1 ? decimals_for(time_ticks[1] - time_ticks[0]) : 0;
+    for (const double t : time_ticks) {
+        svg.line({frame.x(t), box.bottom()}, {frame.x(t), box.bottom() + 1}, "tickmark");
+        svg.text({frame.x(t), box.bottom() + 3.6}, label_number(t, time_decimals), "tick", "middle");
+    }
+    svg.text({box.left + box.width / 2, box.bottom() + 8}, "Model time, min", "axis-title", "middle");
+    const std::vector<double> height_ticks = nice_ticks(0, top_km, 8);
+    const int height_decimals = height_ticks.size() > 1 ? decimals_for(height_ticks[1] - height_ticks[0]) : 0;
+    for (const double h : height_ticks) {
+        svg.line({box.left - 1, frame.y(h)}, {box.left, frame.y(h)}, "tickmark");
+        svg.text({box.left - 1.5, frame.y(h) + 0.9}, label_number(h, height_decimals), "tick", "end");
+    }
+    svg.text({box.left - 11.5, box.top + box.height / 2}, "Height above ground, km", "axis-title", "middle",
+             "transform=\"rotate(-90 " + num(box.left - 11.5) + " " + num(box.top + box.height / 2) + ")\"");
+
+    svg.close_group();
+
+    svg.open_group("id=\"section-legend\"");
+    double y = box.top + 3;
+    svg.text({legend_left, y}, "Cloud water + rain, g/m³", "legend-head");
+    y += legend_line;
+    const char* const bounds[] = {"0.01", "0.1", "0.5", "1", "2", "4"};
+    for (int c = 1; c <= 6; ++c) {
+        const std::string text =
+            c < 6 ? std::string(bounds[c - 1]) + " – " + bounds[c] : std::string("≥ ") + bounds[5];
+        legend_swatch_entry(svg, y, liquid_class_names[c], text);
+    }
+    y += 1.2;
+    svg.text({legend_left, y}, "Lines", "legend-head");
+    y += legend_line;
+    legend_line_entry(svg, y, "hail1", "hail 0.1 g/m³ (labelled)");
+    legend_line_entry(svg, y, "hail2", "hail 1 g/m³");
+    legend_line_entry(svg, y, "hail3", "hail 3 g/m³");
+    legend_line_entry(svg, y, "up", "updraft, m/s (labelled)");
+    legend_line_entry(svg, y, "down", "downdraft 1 m/s");
+    legend_line_entry(svg, y, "top-line", "cloud top");
+    legend_line_entry(svg, y, "base-line", "cloud base");
+    legend_line_entry(svg, y, "freezing", "freezing level, " + label_number(in.freezing_level_km, 1) + " km");
+    y += 0.5;
+    auto layer_entry = [&](std::string_view cls, std::string_view name, bool present, double bottom, double top) {
+        svg.rect(legend_left + 2.4, y - 2.6, 2.2, 3.2, cls);
+        svg.text({legend_text, y}, name, "legend");
+        y += legend_line * 0.75;
+        svg.text({legend_text, y},
+                 present ? label_number(bottom, 1) + " – " + label_number(top, 1) + " km" : std::string("none"),
+                 "legend");
+        y += legend_line;
+    };
+    layer_entry("hail-dangerous", "dangerous hail, r ≥ 0.5 mm", dangerous, f.dangerous_hail_bottom_km,
+                f.dangerous_hail_top_km);
+    layer_entry("hail-severe", "esp. dangerous, r ≥ 1 mm", severe, f.severe_hail_bottom_km, f.severe_hail_top_km);
+    svg.close_group();
+}
+
+// The report's lines, each heading with a colon joined to the value line under it.
+std::vector<std::string> report_caption_lines(const std::vector<std::string>& report_lines) {
+    std::vector<std::string> lines;
+    for (const std::string& line : report_lines) {
+        if (line.empty()) continue;
+        if (!lines.empty() && !lines.back().empty() && lines.back().back() == ':') {
+            const std::size_t first = line.find_first_not_of(' ');
+            lines.back() += " " + (first == std::string::npos ? std::string() : line.substr(first));
+        } else {
+            lines.push_back(line);
+        }
+    }
+    return lines;
+}
+
+// `text` cut at spaces into lines of at most `width` bytes, at most `max_lines` of them.
+std::vector<std::string> wrapped(const std::string& text, std::size_t width, std::size_t max_lines) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    while (start < text.size() && lines.size() < max_lines) {
+        std::size_t end = text.size();
+        if (end - start > width) {
+            const std::size_t space = text.rfind(' ', start + width);
+            end = space != std::string::npos && space > start ? space : start + width;
+        }
+        lines.push_back(text.substr(start, end - start));
+        start = end < text.size() && text[end] == ' ' ? end + 1 : end;
+    }
+    if (start < text.size() && !lines.empty()) lines.back() += " …";
+    return lines;
+}
+
+std::string format_setting(double value) {
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
+    return std::string(buffer, result.ptr);
+}
+
+}  // namespace
+
+std::string svg_page(const PlotInput& in) {
+    Svg svg;
+    svg.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
+    svg.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 " +
+            num(page_width) + " " + num(page_height) + "\">\n");
+    svg.raw("<title>convcast: " + escape_xml(in.case_name) + "</title>\n");
+    svg.raw("<style>");
+    svg.raw(style_sheet);
+    svg.raw("</style>\n");
+    svg.raw("<rect x=\"0\" y=\"0\" width=\"210\" height=\"297\" fill=\"#fff\"/>\n");
+
+    svg.open_group("id=\"heading\"");
+    svg.text({18, 10.5}, "convcast — " + in.case_name, "title");
+    const double model_top_km = (in.nz - 1) * in.dz_m / 1000;
+    svg.text({18, 15.5},
+             "Grid: dz = " + format_setting(in.dz_m) + " m, nz = " + std::to_string(in.nz) + " levels (0 – " +
+                 label_number(model_top_km, 1) + " km); time step dt = " + format_setting(in.dt_s) + " s, " +
+                 std::to_string(in.step_count) + " steps (" + label_number(in.step_count * in.dt_s / 60, 1) +
+                 " min)",
+             "subtitle");
+    double warning_y = 19.6;
+    for (const std::string& line : wrapped("Warning: " + in.warning, 115, 2)) {
+        if (in.warning.empty()) break;
+        svg.text({18, warning_y}, line, "warning");
+        warning_y += 3.3;
+    }
+    svg.close_group();
+
+    draw_skew_t(svg, in, Box{18, 31, 128, 108});
+    draw_section(svg, in, Box{18, 163, 128, 72});
+
+    const double caption_top = 251;
+    svg.open_group("id=\"caption\"");
+    svg.rect(10, caption_top, 190, 40, "box");
+    svg.text({14, caption_top + 5.5}, "Прогноз (output.dat)", "caption-head");
+    double y = caption_top + 11.5;
+    for (const std::string& line : report_caption_lines(in.report_lines)) {
+        svg.text({14, y}, line, "caption");
+        y += 4.8;
+    }
+    svg.close_group();
+    svg.raw("</svg>\n");
+    return svg.take();
+}
+
+}  // namespace convcast

@@ -1,0 +1,165 @@
+#include <gtest/gtest.h>
+#include <gmock/gmock.h>
+
+#include <cstdlib>
+
+#include "common/text_output.h"
+#include "io/case_run.h"
+#include "forecast/settings_fixture.h"
+#include "test_support.h"
+
+namespace convcast {
+namespace {
+
+using ::testing::HasSubstr;
+using testing::ScratchDir;
+using testing::slurp;
+using testing::spit;
+
+const std::string earlier_report = "an earlier run's report\r\n";
+
+// A case folder with the example settings, a sounding, and an earlier report.
+void make_folder(const ScratchDir& dir, const std::string& sounding_text,
+                 const std::string& settings = testing::settings_text()) {
+    spit(dir / "in_settings.dat", settings);
+    spit(dir / "input.dat", sounding_text);
+    spit(dir / "output.dat", earlier_report);
+    spit(dir / "error.log", to_cp1251("Расчет окончен.\r\n"));
+}
+
+const std::string good_sounding = slurp(testing::soundings_dir() / "oun_19970617_00z" / "input.dat");
+
+std::string entry(const std::string& first, const std::string& second = {}) {
+    std::string text = " \r\n" + first + "\r\n";
+    if (!second.empty()) text += second + "\r\n";
+    return to_cp1251(text);
+}
+
+TEST(RunDriver, CompletedRunWritesReportTraceAndCompletionLine) {
+    ScratchDir dir;
+    make_folder(dir, good_sounding);
+    const RunResult result = run_case(dir.path());
+    EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    EXPECT_EQ(exit_status(result.outcome), 0);
+    EXPECT_EQ(slurp(dir / "error.log"), to_cp1251("Расчет окончен.\r\n"));
+    EXPECT_NE(slurp(dir / "output.dat"), earlier_report);
+    EXPECT_GT(slurp(dir / "fort.99").size(), 0u);
+    EXPECT_GT(result.summary.max_top_height_km, 5.4);
+}
+
+struct FailingCase {
+    const char* name;
+    std::string sounding;
+    std::string settings;
+    std::string error_log;    // the whole error.log after the run
+    const char* message_has;  // in the console message
+};
+
+TEST(RunDriver, BadInputStopsTheRunAndLeavesTheEarlierReport) {
+    const std::string dew_point_entry = entry("ОШИБКА. Точка росы не может быть выше, чем температура.",
+                                              "Строка:   2 Значение температуры:   20.0 Значение точки росы:   20.1");
+    const FailingCase cases[] = {
+        {"pressure out of order", "1000 20 10\n1000 19 9\n850 10 5\n", testing::settings_text(),
+         entry("ОШИБКА. Нарушен порядок следования точек.", "Давление должно монотонно убывать."),
+         "input.dat: the sounding is unusable"},
+        {"dew point above temperature, then out of order", "1000 20 10\n1010 20 20.1\n900 10 10.5\n",
+         testing::settings_text(),
+         dew_point_entry +
+             entry("ОШИБКА. Точка росы не может быть выше, чем температура.",
+                   "Строка:   3 Значение температуры:   10.0 Значение точки росы:   10.5") +
+             entry("ОШИБКА. Нарушен порядок следования точек.", "Давление должно монотонно убывать."),
+         "does not decrease"},
+        {"single level of pressure 0", "0 20 10\n", testing::settings_text(),
+         entry("ОШИБКА. Давление должно быть сугубо положительной величиной."), "zero or negative"},
+        {"header line", "PRES TEMP DWPT\n1000 20 10\n900 14 10\n", testing::settings_text(),
+         entry("ОШИБКА. Зондирование должно содержать не менее двух уровней.", "Прочитано уровней:   0"),
+         "at least 2"},
+        {"one level", "1000 20 10\n", testing::settings_text(),
+         entry("ОШИБКА. Зондирование должно содержать не менее двух уровней.", "Прочитано уровней:   1"),
+         "at least 2"},
+        {"more than 40 levels after thinning", slurp(testing::soundings_dir() / "tfx_19960627_00z" / "input.dat"),
+         testing::settings_text({{3, "0"}}),
+         entry("ОШИБКА. После прореживания осталось слишком много уровней зондирования.",
+               "Уровней:  78 допустимо не более 40; увеличьте минимальный шаг прореживания по давлению."),
+         "at most 40"},
+        {"integer setting with a decimal point", good_sounding, testing::settings_text({{13, "81.0"}}), "",
+         "in_settings.dat:39: entry 13 (nz)"},
+        {"refused model setting", good_sounding, testing::settings_text({{33, "-5"}}), "",
+         "entry 33 (cloud_radius_m) is -5"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        make_folder(dir, c.sounding, c.settings);
+        const RunResult result = run_case(dir.path());
+        EXPECT_EQ(result.outcome, RunOutcome::input_error);
+        EXPECT_EQ(exit_status(result.outcome), 2);
+        EXPECT_THAT(result.message, HasSubstr(c.message_has));
+        EXPECT_EQ(slurp(dir / "error.log"), c.error_log);
+        EXPECT_EQ(slurp(dir / "output.dat"), earlier_report);
+        EXPECT_FALSE(std::filesystem::exists(dir / "fort.99"));
+    }
+}
+
+TEST(RunDriver, MissingInputFilesAreNamedAndNotCreated) {
+    for (const char* missing : {"in_settings.dat", "input.dat"}) {
+        SCOPED_TRACE(missing);
+        ScratchDir dir;
+        make_folder(dir, good_sounding);
+        std::filesystem::remove(dir / missing);
+        const RunResult result = run_case(dir.path());
+        EXPECT_EQ(result.outcome, RunOutcome::input_error);
+        EXPECT_THAT(result.message, HasSubstr(std::string(missing) + ": no such file"));
+        EXPECT_FALSE(std::filesystem::exists(dir / missing));
+        EXPECT_EQ(slurp(dir / "error.log"), "");  // emptied, so no earlier completion line survives
+        EXPECT_EQ(slurp(dir / "output.dat"), earlier_report);
+    }
+}
+
+TEST(RunDriver, WarningsAndNotesDoNotStopTheRun) {
+    ScratchDir dir;
+    // Temperatures 60 and dew point 55 at level 1: two warnings; a stray word ends the sounding.
+    make_folder(dir, "1000 60 55\n900, 14, 10 extra numbers 1 2\n\n800\n 5 -5\n700 0 -10\noops\n600 -8 -20\n");
+    const RunResult result = run_case(dir.path());
+    EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    EXPECT_EQ(slurp(dir / "error.log"),
+              entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры.", "Строка:   1 Значение:   60.0") +
+                  entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры точки росы.", "Строка:   1 Значение:   55.0") +
+                  to_cp1251("Расчет окончен.\r\n"));
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_THAT(result.notes[0], HasSubstr("input.dat:7: found \"oops\""));
+    EXPECT_THAT(result.notes[0], HasSubstr("4 levels"));
+}
+
+TEST(RunDriver, NonFiniteStateIsReportedAsUnstable) {
+    ScratchDir dir;
+    make_folder(dir, good_sounding, testing::settings_text({{14, "1000.0"}, {15, "40"}}));
+    const RunResult result = run_case(dir.path());
+    EXPECT_EQ(result.outcome, RunOutcome::unstable);
+    EXPECT_EQ(exit_status(result.outcome), 3);
+    const std::string log = cp1251_to_utf8(slurp(dir / "error.log"));
+    EXPECT_THAT(log, HasSubstr(" \r\nПРЕДУПРЕЖДЕНИЕ. Расчет неустойчив: получено нечисловое значение.\r\nШаг: "));
+    EXPECT_THAT(log, ::testing::EndsWith("Расчет окончен.\r\n"));
+    EXPECT_NE(slurp(dir / "output.dat"), earlier_report);  // the run still completes
+}
+
+TEST(RunDriver, TheProgramShowsTheCompletionTextAndExitsWithTheOutcome) {
+    ScratchDir good;
+    make_folder(good, good_sounding);
+    const std::string run = "cd '" + good.path().string() + "' && '" + testing::convcast_binary().string() +
+                            "' > console.txt 2> errors.txt";
+    EXPECT_EQ(std::system(run.c_str()), 0);
+    EXPECT_EQ(slurp(good / "console.txt"), "Расчет окончен.\n");  // the terminal's encoding, UTF-8
+
+    ScratchDir bad;
+    make_folder(bad, "1000 20 10\n1000 19 9\n");
+    const std::string fail = "cd '" + bad.path().string() + "' && '" + testing::convcast_binary().string() +
+                             "' > console.txt 2> errors.txt";
+    const int status = std::system(fail.c_str());
+    EXPECT_EQ(WEXITSTATUS(status), 2);
+    EXPECT_EQ(slurp(bad / "console.txt"), "");
+    EXPECT_THAT(slurp(bad / "errors.txt"), HasSubstr("convcast: input.dat: the sounding is unusable"));
+}
+
+}  // namespace
+}  // namespace convcast
