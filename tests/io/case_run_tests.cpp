@@ -86,6 +86,11 @@ TEST(RunDriver, BadInputStopsTheRunAndLeavesTheEarlierReport) {
          "in_settings.dat:39: entry 13 (nz)"},
         {"refused model setting", good_sounding, testing::settings_text({{33, "-5"}}), "",
          "entry 33 (cloud_radius_m) is -5"},
+        // Far beyond any run: the tables would take gigabytes, the loop days.
+        {"nz beyond the bound", good_sounding, testing::settings_text({{13, "30000000"}}), "",
+         "entry 13 (nz) is 30000000; expected at most 100000 model levels"},
+        {"step_count beyond the bound", good_sounding, testing::settings_text({{15, "2000000000"}}), "",
+         "entry 15 (step_count) is 2000000000; expected at most 10000000 time steps"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
