@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "common/error_log.h"
 #include "common/run_stop.h"
@@ -124,6 +126,16 @@ TEST(EnvironmentProfile, TraceFileHoldsFortranRecords) {
         EXPECT_EQ(values[2], static_cast<float>(b.profile.specific_humidity[level]));
     }
 }
+
+// The lookup keeps a reference to its profile: it takes a named one and
+// refuses a temporary, which would be gone after the declaration.
+static_assert(std::is_constructible_v<EnvironmentLookup, const EnvironmentProfile&, double>);
+static_assert(std::is_constructible_v<EnvironmentLookup, EnvironmentProfile&, double>);
+static_assert(!std::is_constructible_v<EnvironmentLookup, EnvironmentProfile&&, double>);
+static_assert(!std::is_constructible_v<EnvironmentLookup, const EnvironmentProfile&&, double>);
+static_assert(!std::is_constructible_v<EnvironmentLookup, EnvironmentProfile, double>);
+// The profile of a build result that is not kept, build(...).profile:
+static_assert(!std::is_constructible_v<EnvironmentLookup, decltype((std::declval<BuiltProfile>().profile)), double>);
 
 TEST(EnvironmentLookup, AnswersInsideTheProfileAndRefusesOutside) {
     const ConditionedSounding c = conditioned({{1000, 20, 15}, {900, 14, 10}, {800, 14, 5}});
