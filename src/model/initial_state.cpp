@@ -27,6 +27,9 @@ void initialize_model_column(ModelColumn& c, ForecastSummary& summary, const Env
     c.moisture_impulse_count = 0;
     c.excess_removal_count = 0;
     c.surface_cooling_total = 0;
+    // The running values of the summary start afresh; the thunderstorm
+    // criterion is set once, at the end of the run.
+    summary.max_top_height_km = 0;
     summary.max_thickness_km = 0;
     summary.max_updraft_ms = 0;
     summary.dangerous_hail_bottom_km = 1.0e9;
