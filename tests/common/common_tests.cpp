@@ -1,7 +1,10 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "common/error_log.h"
 #include "common/fixed_fields.h"
@@ -54,7 +57,78 @@ TEST(Text, Cp1251RoundTripAndCrlf) {
     lines.empty_line();
     lines.line("Гроза");
     EXPECT_EQ(lines.bytes(), "a\r\n\r\n\xC3\xF0\xEE\xE7\xE0\r\n");
-    EXPECT_THROW((void)to_cp1251("\xE2\x82\xAC"), std::invalid_argument);  // the euro sign is outside it here
+}
+
+struct Cp1251Case {
+    const char* utf8;
+    unsigned char byte;
+};
+
+TEST(Text, Cp1251CharactersBothWays) {
+    const Cp1251Case cases[] = {
+        {"A", 0x41},  {"~", 0x7E},  {"\x7F", 0x7F}, {"А", 0xC0},      {"я", 0xFF},  {"Ё", 0xA8},
+        {"ё", 0xB8},  {"°", 0xB0},  {"№", 0xB9},    {"«", 0xAB},      {"»", 0xBB},  {"—", 0x97},
+        {"–", 0x96},  {"…", 0x85},  {"€", 0x88},    {"Ђ", 0x80},      {"™", 0x99},  {"ї", 0xBF},
+        {"„", 0x84},  {"“", 0x93},  {"”", 0x94},    {"\u00A0", 0xA0}, {"±", 0xB1},  {"Ґ", 0xA5},
+        {"і", 0xB3},  {"µ", 0xB5},  {"џ", 0x9F},    {"\u00AD", 0xAD}, {"§", 0xA7},  {"Ў", 0xA1},
+    };
+    for (const Cp1251Case& c : cases) {
+        const std::string byte(1, static_cast<char>(c.byte));
+        EXPECT_EQ(to_cp1251(c.utf8), byte) << c.utf8;
+        EXPECT_EQ(cp1251_to_utf8(byte), c.utf8) << static_cast<int>(c.byte);
+    }
+}
+
+TEST(Text, Cp1251CoversTheWholeCodePage) {
+    // 0x80..0xBF in order, without the undefined 0x98.
+    const std::string upper_half =
+        "ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї";
+    std::string expected;
+    for (int b = 0x80; b <= 0xBF; ++b)
+        if (b != 0x98) expected += static_cast<char>(b);
+    EXPECT_EQ(to_cp1251(upper_half), expected);
+    EXPECT_EQ(cp1251_to_utf8(expected), upper_half);
+
+    // Every defined byte goes to UTF-8 and back unchanged.
+    std::string all;
+    for (int b = 0; b <= 0xFF; ++b)
+        if (b != 0x98) all += static_cast<char>(b);
+    EXPECT_EQ(to_cp1251(cp1251_to_utf8(all)), all);
+    // The undefined byte reads as the replacement character, which the code page lacks.
+    EXPECT_EQ(cp1251_to_utf8("\x98"), "\xEF\xBF\xBD");
+    EXPECT_THROW((void)to_cp1251(cp1251_to_utf8("\x98")), std::invalid_argument);
+}
+
+struct RefusedTextCase {
+    const char* utf8;
+    const char* message;
+};
+
+TEST(Text, Cp1251RefusesOtherCharactersAndMalformedUtf8WithThePosition) {
+    const RefusedTextCase cases[] = {
+        {"a\xC3\xA9", "U+00E9 at byte 1"},                         // é
+        {"Гроза Ω", "U+03A9 at byte 11"},                         // after five two-byte letters and a space
+        {"\xC2\x98", "U+0098 at byte 0"},                         // a C1 control, not the undefined byte 0x98
+        {"ok \xF0\x9F\x98\x80", "U+1F600 at byte 3"},             // a four-byte character
+        {"\xEF\xBF\xBD", "U+FFFD at byte 0"},                     // the replacement character
+        {"\x80", "not valid UTF-8 at byte 0 (0x80)"},             // a stray continuation byte
+        {"ab\xD0", "not valid UTF-8 at byte 2 (0xD0)"},           // cut at the end
+        {"\xD0" "A", "not valid UTF-8 at byte 0 (0xD0)"},         // cut by an ASCII byte
+        {"\xE2\x84", "not valid UTF-8 at byte 0 (0xE2)"},         // a cut №
+        {"\xC0\x81", "not valid UTF-8 at byte 0 (0xC0)"},         // overlong 'A'
+        {"\xE0\x90\x90", "not valid UTF-8 at byte 0 (0xE0)"},     // overlong 'А'
+        {"\xED\xA0\x80", "not valid UTF-8 at byte 0 (0xED)"},     // a surrogate
+        {"\xF4\x90\x80\x80", "not valid UTF-8 at byte 0 (0xF4)"}, // above U+10FFFF
+        {"\xF5\x80\x80\x80", "not valid UTF-8 at byte 0 (0xF5)"}, // no such lead byte
+    };
+    for (const RefusedTextCase& c : cases) {
+        try {
+            (void)to_cp1251(c.utf8);
+            ADD_FAILURE() << "no error, expected " << c.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+        }
+    }
 }
 
 TEST(ErrorLog, EntriesHaveASeparatorLine) {
