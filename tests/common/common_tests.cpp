@@ -158,7 +158,9 @@ TEST(NumberReader, RealGrammar) {
     for (const auto& c : cases) {
         double value = -1;
         EXPECT_EQ(parse_real(c.token, value), c.valid) << c.token;
-        if (c.valid) EXPECT_EQ(value, c.value) << c.token;
+        if (c.valid) {
+            EXPECT_EQ(value, c.value) << c.token;
+        }
     }
 }
 
