@@ -1,7 +1,12 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -162,6 +167,89 @@ TEST(NumberReader, RealGrammar) {
             EXPECT_EQ(value, c.value) << c.token;
         }
     }
+}
+
+struct RangeCase {
+    const char* token;
+    bool valid;
+    double value;  // compared bit for bit, so that -0.0 is not 0.0
+};
+
+TEST(NumberReader, RealBeyondTheRangeOfADouble) {
+    // Too large: refused. Too small: what a C library's strtod gives (zero of
+    // the number's sign, or the nearest subnormal), not an error.
+    const double min_subnormal = std::numeric_limits<double>::denorm_min();
+    const double max = std::numeric_limits<double>::max();
+    const RangeCase cases[] = {
+        {"1e999", false, 0},
+        {"-1.8e308", false, 0},
+        {"1.8e308", false, 0},
+        {"1.7976931348623157e308", true, max},
+        {"1e-400", true, 0.0},
+        {"-1e-400", true, -0.0},
+        {"1D-400", true, 0.0},
+        {"4.9e-324", true, min_subnormal},
+        {"-4.9e-324", true, -min_subnormal},
+        {"2e-324", true, 0.0},  // below half the smallest subnormal
+    };
+    for (const RangeCase& c : cases) {
+        double value = -1;
+        EXPECT_EQ(parse_real(c.token, value), c.valid) << c.token;
+        if (!c.valid) {
+            EXPECT_EQ(value, -1) << c.token;  // left as it was
+            continue;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value)) << c.token;
+        std::string c_form = c.token;
+        for (char& ch : c_form)
+            if (ch == 'D') ch = 'e';
+        const double c_library = std::strtod(c_form.c_str(), nullptr);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c_library)) << c.token;
+    }
+}
+
+// Puts a locale whose decimal separator is a comma in force for a test, German
+// if it is installed, and the "C" locale back afterwards.
+class CommaDecimalLocale {
+public:
+    static constexpr const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "de_AT.UTF-8", "de_CH.UTF-8",
+                                                 "fr_FR.UTF-8", "ru_RU.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8"};
+    CommaDecimalLocale() {
+        for (const char* candidate : candidates) {
+            if (std::setlocale(LC_ALL, candidate) != nullptr && std::string(std::localeconv()->decimal_point) == ",") {
+                name_ = candidate;
+                return;
+            }
+        }
+        std::setlocale(LC_ALL, "C");
+    }
+    ~CommaDecimalLocale() { std::setlocale(LC_ALL, "C"); }
+    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+    [[nodiscard]] const char* name() const { return name_; }
+
+private:
+    const char* name_ = nullptr;
+};
+
+TEST(NumberReader, NumbersAreReadAndWrittenWithAPointWhateverTheLocale) {
+    const CommaDecimalLocale locale;
+    if (locale.name() == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed (tried de_DE.UTF-8 and a few others)";
+    // The locale is in force: the C library itself reads and writes a comma.
+    char written[16];
+    std::snprintf(written, sizeof written, "%.1f", 14.2);
+    ASSERT_STREQ(written, "14,2") << locale.name();
+    ASSERT_EQ(std::strtod("1013.25", nullptr), 1013) << locale.name();
+
+    double value = 0;
+    EXPECT_TRUE(parse_real("1013.25", value));
+    EXPECT_EQ(value, 1013.25);
+    EXPECT_FALSE(parse_real("1013,25", value));
+    EXPECT_EQ(real_field(14.2, 4, 1), "14.2");
+    EXPECT_EQ(real_field(-0.5, 3, 1), "-.5");
+    EXPECT_EQ(fixed_text(1013.25, 2), "1013.25");
+    EXPECT_EQ(number_text(0.015), "0.015");
 }
 
 TEST(NumberReader, IntegerGrammarRefusesPointsExponentsAndOverflow) {
