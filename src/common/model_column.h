@@ -41,7 +41,9 @@ namespace convcast {
     X(abs_updraft)                /* m/s */                                                   \
     X(edge_updraft) X(edge_temperature) X(edge_vapour)                                        \
     X(edge_cloud_water) X(edge_rain) X(edge_hail)                                             \
-    X(extra_tendency_1) X(extra_tendency_2) /* source terms of the exchange, per s */         \
+    /* source terms of the updraft's exchange, m/s²: */                                       \
+    X(extra_tendency_1) /* the buoyancy */                                                    \
+    X(extra_tendency_2) /* the condensate's weight, plus the band and level forcing */        \
     /* properties of air and particles */                                                     \
     X(vapour_diffusivity)   /* cm²/s */                                                       \
     X(thermal_conductivity) /* erg/(cm s K) */                                                \

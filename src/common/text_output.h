@@ -6,11 +6,17 @@
 
 namespace convcast {
 
-// Converts UTF-8 text (ASCII and Cyrillic) into Windows-1251 bytes.
-// Throws std::invalid_argument on a character that the code page lacks.
+// Converts UTF-8 text into Windows-1251 bytes: ASCII, the Cyrillic letters
+// and every other character the code page has (№, « », —, €, ...).
+// Throws std::invalid_argument on a character that the code page lacks,
+// naming it as U+XXXX, and on malformed UTF-8 (a stray continuation byte, a
+// cut sequence, an overlong form, a surrogate, a code point above U+10FFFF);
+// the message gives the byte position of the character, counted from 0.
 [[nodiscard]] std::string to_cp1251(std::string_view utf8);
 
-// Converts Windows-1251 bytes back into UTF-8 (for messages and tests).
+// Converts Windows-1251 bytes back into UTF-8 (for messages and tests), the
+// inverse of to_cp1251 for every byte the code page defines. 0x98, which it
+// leaves undefined, becomes U+FFFD, the replacement character.
 [[nodiscard]] std::string cp1251_to_utf8(std::string_view bytes);
 
 // Lines of text to be written as one Windows-1251 file with CRLF line ends.

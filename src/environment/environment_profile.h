@@ -45,9 +45,14 @@ void append_profile_level(EnvironmentProfile& profile);
 // Temperature, humidity and pressure at a height above the lowest level, by
 // linear interpolation and hydrostatic integration through the profile
 // (double precision). The level pressures are chained once, on construction.
+// The lookup reads the profile it is given, without a copy, so the profile
+// must outlive it; a temporary profile is refused at compile time.
 class EnvironmentLookup {
 public:
     EnvironmentLookup(const EnvironmentProfile& profile, double surface_pressure_hpa);
+    // Chosen for every rvalue, const or not, over the overload above: the
+    // lookup would keep a reference to a profile that dies with the statement.
+    EnvironmentLookup(const EnvironmentProfile&& profile, double surface_pressure_hpa) = delete;
 
     [[nodiscard]] double environment_temperature_at(double h_m) const;  // K
     [[nodiscard]] double environment_humidity_at(double h_m) const;     // kg/kg

@@ -1,6 +1,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "common/number_reader.h"
 #include "environment/environment_profile.h"
 #include "environment/hydrostatic_layer.h"
 
@@ -35,7 +36,7 @@ int EnvironmentLookup::bracket(double target) const {
         for (int i = 2; i <= ne; ++i)
             if (target <= z[i]) return i;
     }
-    throw std::out_of_range("environment asked at " + std::to_string(target - (ne >= 1 ? z[1] : 0)) +
+    throw std::out_of_range("environment asked at " + number_text(target - (ne >= 1 ? z[1] : 0)) +
                             " m, outside the profile");
 }
 

@@ -58,6 +58,9 @@ float relative_humidity_pct(float q, float p, float t_c) {
     return 100 * (1.608f * q * p) / (vapour_pressure(t_c) * (1 + 0.608f * q));
 }
 
+// The single-precision twin of the specific humidity of the sounding's
+// heights (sounding/humidity_heights.cpp, double precision): the two round
+// differently and are separate bit-exact contracts, not to be merged.
 float humidity_from_vapour_pressure(float e, float p) { return 0.622f * e / (p - 0.378f * e); }
 
 void fill_level(EnvironmentProfile& profile, int level, float z, float p, float t_c, float q) {

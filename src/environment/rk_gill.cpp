@@ -1,6 +1,8 @@
 #include "environment/rk_gill.h"
 
 #include <cmath>
+#include <stdexcept>
+#include <string>
 
 namespace convcast {
 
@@ -18,6 +20,12 @@ constexpr float one_fifteenth = 0.06666667f;  // Richardson weight of the step-p
 int integrate_rk_gill(RkGillParameters& p, std::span<float> y, std::span<float> d,
                       const RkGillDerivative& derivative, const RkGillOutput& output, RkGillWork& work) {
     const std::size_t n = y.size();
+    if (work.n < 0 || static_cast<std::size_t>(work.n) != n)
+        throw std::logic_error("Runge-Kutta-Gill integration: the work area has size " + std::to_string(work.n) +
+                               ", y has size " + std::to_string(n));
+    if (d.size() != n)
+        throw std::logic_error("Runge-Kutta-Gill integration: d has size " + std::to_string(d.size()) +
+                               ", y has size " + std::to_string(n));
     std::span<float> a1 = work.row(1), a2 = work.row(2), a3 = work.row(3), a4 = work.row(4);
     std::span<float> a5 = work.row(5), a6 = work.row(6), a7 = work.row(7), a8 = work.row(8);
 

@@ -7,8 +7,10 @@
 // the error bound and doubled again after a successful pair (once more when
 // the difference is very small). Gill's running accumulator limits rounding.
 
+#include <cstddef>
 #include <functional>
 #include <span>
+#include <vector>
 
 namespace convcast {
 
@@ -28,7 +30,8 @@ using RkGillDerivative = std::function<void(float x, std::span<const float> y, s
 using RkGillOutput = std::function<void(float x, std::span<const float> y, std::span<const float> d, int code,
                                         RkGillParameters& parameters)>;
 
-// Work area: eight rows of N values, owned by the caller.
+// Work area: eight rows of N values, owned by the caller; N must be the number
+// of equations the integration is given.
 struct RkGillWork {
     explicit RkGillWork(int n) : n(n), rows(static_cast<std::size_t>(8 * n)) {}
     [[nodiscard]] std::span<float> row(int r) { return {rows.data() + (r - 1) * n, static_cast<std::size_t>(n)}; }
@@ -42,6 +45,8 @@ struct RkGillWork {
 // doublings after a normal end; 11 the error bound not met with the count at
 // 10; 12 an empty interval or a zero increment; 13 an increment pointing away
 // from x_end; when the output callback stops the run, the count in force.
+// Throws std::logic_error, before any evaluation, when the work area or d is
+// not of the size of y.
 int integrate_rk_gill(RkGillParameters& parameters, std::span<float> y, std::span<float> d,
                       const RkGillDerivative& derivative, const RkGillOutput& output, RkGillWork& work);
 

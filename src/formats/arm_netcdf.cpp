@@ -50,7 +50,8 @@ namespace {
 
 // The netCDF library is loaded when a netCDF file is first read, not linked
 // in: with its HDF5 and other libraries it would add some 12 ms to the start
-// of every plain run, which never reads netCDF.
+// of every plain run, which never reads netCDF. Its functions are looked up
+// once, typed as netcdf.h declares them, and called through netcdf().
 struct NetcdfLibrary {
     decltype(&::nc_open) open = nullptr;
     decltype(&::nc_open_mem) open_mem = nullptr;
@@ -97,28 +98,15 @@ NetcdfLibrary load_netcdf_library() {
 }
 
 const NetcdfLibrary& netcdf() {
-    static const NetcdfLibrary library = load_netcdf_library();  // loaded once, then only read
+    // Loaded once (the initialization of a local static is thread-safe), then only read.
+    static const NetcdfLibrary library = load_netcdf_library();
     if (!library.error.empty())
         throw ImportError(0, "netCDF: the library cannot be loaded (Debian: libnetcdf19): " + library.error);
     return library;
 }
 
-#define nc_open (netcdf().open)
-#define nc_open_mem (netcdf().open_mem)
-#define nc_close (netcdf().close)
-#define nc_strerror (netcdf().strerror)
-#define nc_inq_att (netcdf().inq_att)
-#define nc_inq_dimlen (netcdf().inq_dimlen)
-#define nc_inq_var (netcdf().inq_var)
-#define nc_inq_varid (netcdf().inq_varid)
-#define nc_get_att_double (netcdf().get_att_double)
-#define nc_get_att_float (netcdf().get_att_float)
-#define nc_get_att_text (netcdf().get_att_text)
-#define nc_get_var_double (netcdf().get_var_double)
-#define nc_get_var_float (netcdf().get_var_float)
-
 void check(int status, const std::string& what) {
-    if (status != NC_NOERR) throw ImportError(0, "netCDF: " + what + ": " + nc_strerror(status));
+    if (status != NC_NOERR) throw ImportError(0, "netCDF: " + what + ": " + netcdf().strerror(status));
 }
 
 // The header of a classic netCDF file (CDF-1, CDF-2 and CDF-5), walked before
@@ -243,16 +231,16 @@ public:
             }
             check_classic_header(bytes);
             note_size(bytes);
-            check(nc_open(path.c_str(), NC_NOWRITE, &id_), "cannot open the file");
+            check(netcdf().open(path.c_str(), NC_NOWRITE, &id_), "cannot open the file");
         } else {
             check_classic_header(content);
             note_size(content);
             // The library wants a writable pointer even to read; give it a copy.
             copy_.assign(content.begin(), content.end());
-            check(nc_open_mem("sounding", NC_NOWRITE, copy_.size(), copy_.data(), &id_), "cannot read the data");
+            check(netcdf().open_mem("sounding", NC_NOWRITE, copy_.size(), copy_.data(), &id_), "cannot read the data");
         }
     }
-    ~OpenFile() { nc_close(id_); }
+    ~OpenFile() { netcdf().close(id_); }
     OpenFile(const OpenFile&) = delete;
     OpenFile& operator=(const OpenFile&) = delete;
     [[nodiscard]] int id() const { return id_; }
@@ -271,9 +259,9 @@ private:
 std::string text_attribute(int file, int variable, const char* name) {
     nc_type type = 0;
     std::size_t length = 0;
-    if (nc_inq_att(file, variable, name, &type, &length) != NC_NOERR || type != NC_CHAR) return {};
+    if (netcdf().inq_att(file, variable, name, &type, &length) != NC_NOERR || type != NC_CHAR) return {};
     std::string text(length, '\0');
-    if (nc_get_att_text(file, variable, name, text.data()) != NC_NOERR) return {};
+    if (netcdf().get_att_text(file, variable, name, text.data()) != NC_NOERR) return {};
     while (!text.empty() && (text.back() == '\0' || text.back() == ' ')) text.pop_back();
     return text;
 }
@@ -290,7 +278,7 @@ struct Variable {
 int find_variable(int file, std::initializer_list<const char*> names) {
     for (const char* name : names) {
         int id = -1;
-        if (nc_inq_varid(file, name, &id) == NC_NOERR) return id;
+        if (netcdf().inq_varid(file, name, &id) == NC_NOERR) return id;
     }
     return -1;
 }
@@ -301,12 +289,13 @@ Variable describe(int file, int id, const char* quantity, std::size_t classic_by
     char name[NC_MAX_NAME + 1] = {};
     int dims = 0;
     int dim_ids[NC_MAX_VAR_DIMS] = {};
-    check(nc_inq_var(file, id, name, &v.type, &dims, dim_ids, nullptr), std::string("the ") + quantity + " variable");
+    check(netcdf().inq_var(file, id, name, &v.type, &dims, dim_ids, nullptr),
+          std::string("the ") + quantity + " variable");
     v.name = name;
     if (dims != 1)
         throw ImportError(0, "netCDF: the " + std::string(quantity) + " variable '" + v.name + "' has " +
                                  std::to_string(dims) + " dimensions, expected 1 (time)");
-    check(nc_inq_dimlen(file, dim_ids[0], &v.length), "the dimension of '" + v.name + "'");
+    check(netcdf().inq_dimlen(file, dim_ids[0], &v.length), "the dimension of '" + v.name + "'");
     if (v.type == NC_CHAR || v.type == NC_STRING)
         throw ImportError(0, "netCDF: the " + std::string(quantity) + " variable '" + v.name +
                                  "' holds text, expected numbers");
@@ -319,13 +308,13 @@ Variable describe(int file, int id, const char* quantity, std::size_t classic_by
     for (const char* marker : {"missing_value", "_FillValue"}) {
         std::size_t length = 0;
         nc_type type = 0;
-        if (nc_inq_att(file, id, marker, &type, &length) != NC_NOERR || length != 1 || type == NC_CHAR) continue;
+        if (netcdf().inq_att(file, id, marker, &type, &length) != NC_NOERR || length != 1 || type == NC_CHAR) continue;
         if (v.type == NC_FLOAT) {
             float f = 0;
-            if (nc_get_att_float(file, id, marker, &f) == NC_NOERR) v.markers.push_back(f);
+            if (netcdf().get_att_float(file, id, marker, &f) == NC_NOERR) v.markers.push_back(f);
         } else {
             double d = 0;
-            if (nc_get_att_double(file, id, marker, &d) == NC_NOERR) v.markers.push_back(d);
+            if (netcdf().get_att_double(file, id, marker, &d) == NC_NOERR) v.markers.push_back(d);
         }
     }
     return v;
@@ -342,12 +331,12 @@ std::vector<std::optional<ImportedValue>> read_values(int file, const Variable& 
     };
     if (v.type == NC_FLOAT) {
         std::vector<float> data(v.length);
-        if (v.length > 0) check(nc_get_var_float(file, v.id, data.data()), "reading '" + v.name + "'");
+        if (v.length > 0) check(netcdf().get_var_float(file, v.id, data.data()), "reading '" + v.name + "'");
         for (std::size_t k = 0; k < v.length; ++k)
             if (!missing(data[k]) && std::isfinite(data[k])) out[k] = value_from_float(data[k]);
     } else {
         std::vector<double> data(v.length);
-        if (v.length > 0) check(nc_get_var_double(file, v.id, data.data()), "reading '" + v.name + "'");
+        if (v.length > 0) check(netcdf().get_var_double(file, v.id, data.data()), "reading '" + v.name + "'");
         for (std::size_t k = 0; k < v.length; ++k)
             if (!missing(data[k]) && std::isfinite(data[k])) out[k] = value_from_double(data[k]);
     }

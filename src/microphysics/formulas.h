@@ -29,6 +29,10 @@ inline constexpr BranchConstants warm_branch{273.15, 237.29};
 inline constexpr BranchConstants cold_branch{273.14, 237.27999999999997};
 
 // Saturation mixing ratio over water (Tetens form).
+// saturation_humidity_of() in common/thermo.h is the same formula in the
+// other order, 3.8 / p * exp(...), for the initial state: the two orders
+// round differently, and each is a bit-exact part of the output, so they
+// stay apart.
 [[nodiscard]] inline double saturation_over_water(double t, double p_hpa, double t0) {
     return std::exp(17.27 * (t - t0) / (t - 35.86)) * 3.8 / p_hpa;
 }

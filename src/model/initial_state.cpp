@@ -12,6 +12,12 @@ namespace {
 double relative_humidity(double q, double t_k, double p_hpa) {
     const double r = q / 0.622;
     const double e = r * p_hpa / (r * 0.378 + 1);
+    // The Magnus form of vapour_pressure() in common/thermo.h, but not the same
+    // bits: here 241.9 is the double nearest 241.9, there it is the float
+    // 241.9f (241.899993896484375) of the sounding conditioning, and here the
+    // °C come from the kelvin value. Both results are bit-exact parts of the
+    // output; calling vapour_pressure() here, or the other way round, would
+    // change them. Keep the two apart.
     const double e_s = 6.108 * std::exp(17.5687 * (t_k - 273.15) / ((t_k - 273.15) + 241.9));
     return e / e_s;
 }
@@ -27,6 +33,9 @@ void initialize_model_column(ModelColumn& c, ForecastSummary& summary, const Env
     c.moisture_impulse_count = 0;
     c.excess_removal_count = 0;
     c.surface_cooling_total = 0;
+    // The running values of the summary start afresh; the thunderstorm
+    // criterion is set once, at the end of the run.
+    summary.max_top_height_km = 0;
     summary.max_thickness_km = 0;
     summary.max_updraft_ms = 0;
     summary.dangerous_hail_bottom_km = 1.0e9;

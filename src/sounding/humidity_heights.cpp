@@ -15,6 +15,13 @@ ConditionedSounding derive_humidity_and_heights(const SoundingTables& adjusted) 
         c.dew_point_c[k] = adjusted.dew_point_c[k];
         const double e = vapour_pressure(adjusted.dew_point_c[k]);
         c.vapour_pressure_hpa[k] = e;
+        // Specific humidity from the vapour pressure, in double precision and
+        // in this order: (0.622 e) * 1, then the division. The `* 1` is exact
+        // (it changes no bit) and is kept as the formula is written; regrouping
+        // it, e.g. 0.622 * (e / (...)), would round differently. The profile
+        // builder's humidity_from_vapour_pressure (environment/profile_builder.cpp)
+        // looks the same but computes in single precision, with 0.622f and
+        // 0.378f: the two are separate bit-exact contracts, not to be merged.
         const double q = 0.622 * e * 1 / (p - 0.378 * e);
         c.specific_humidity[k] = q;
         c.gas_constant[k] = (1 - q) * 287.05 + q * 461.51;

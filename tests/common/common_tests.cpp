@@ -1,7 +1,15 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <bit>
+#include <clocale>
 #include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <limits>
+#include <stdexcept>
+#include <string>
 
 #include "common/error_log.h"
 #include "common/fixed_fields.h"
@@ -54,7 +62,78 @@ TEST(Text, Cp1251RoundTripAndCrlf) {
     lines.empty_line();
     lines.line("Гроза");
     EXPECT_EQ(lines.bytes(), "a\r\n\r\n\xC3\xF0\xEE\xE7\xE0\r\n");
-    EXPECT_THROW((void)to_cp1251("\xE2\x82\xAC"), std::invalid_argument);  // the euro sign is outside it here
+}
+
+struct Cp1251Case {
+    const char* utf8;
+    unsigned char byte;
+};
+
+TEST(Text, Cp1251CharactersBothWays) {
+    const Cp1251Case cases[] = {
+        {"A", 0x41},  {"~", 0x7E},  {"\x7F", 0x7F}, {"А", 0xC0},      {"я", 0xFF},  {"Ё", 0xA8},
+        {"ё", 0xB8},  {"°", 0xB0},  {"№", 0xB9},    {"«", 0xAB},      {"»", 0xBB},  {"—", 0x97},
+        {"–", 0x96},  {"…", 0x85},  {"€", 0x88},    {"Ђ", 0x80},      {"™", 0x99},  {"ї", 0xBF},
+        {"„", 0x84},  {"“", 0x93},  {"”", 0x94},    {"\u00A0", 0xA0}, {"±", 0xB1},  {"Ґ", 0xA5},
+        {"і", 0xB3},  {"µ", 0xB5},  {"џ", 0x9F},    {"\u00AD", 0xAD}, {"§", 0xA7},  {"Ў", 0xA1},
+    };
+    for (const Cp1251Case& c : cases) {
+        const std::string byte(1, static_cast<char>(c.byte));
+        EXPECT_EQ(to_cp1251(c.utf8), byte) << c.utf8;
+        EXPECT_EQ(cp1251_to_utf8(byte), c.utf8) << static_cast<int>(c.byte);
+    }
+}
+
+TEST(Text, Cp1251CoversTheWholeCodePage) {
+    // 0x80..0xBF in order, without the undefined 0x98.
+    const std::string upper_half =
+        "ЂЃ‚ѓ„…†‡€‰Љ‹ЊЌЋЏђ‘’“”•–—™љ›њќћџ\u00A0ЎўЈ¤Ґ¦§Ё©Є«¬\u00AD®Ї°±Ііґµ¶·ё№є»јЅѕї";
+    std::string expected;
+    for (int b = 0x80; b <= 0xBF; ++b)
+        if (b != 0x98) expected += static_cast<char>(b);
+    EXPECT_EQ(to_cp1251(upper_half), expected);
+    EXPECT_EQ(cp1251_to_utf8(expected), upper_half);
+
+    // Every defined byte goes to UTF-8 and back unchanged.
+    std::string all;
+    for (int b = 0; b <= 0xFF; ++b)
+        if (b != 0x98) all += static_cast<char>(b);
+    EXPECT_EQ(to_cp1251(cp1251_to_utf8(all)), all);
+    // The undefined byte reads as the replacement character, which the code page lacks.
+    EXPECT_EQ(cp1251_to_utf8("\x98"), "\xEF\xBF\xBD");
+    EXPECT_THROW((void)to_cp1251(cp1251_to_utf8("\x98")), std::invalid_argument);
+}
+
+struct RefusedTextCase {
+    const char* utf8;
+    const char* message;
+};
+
+TEST(Text, Cp1251RefusesOtherCharactersAndMalformedUtf8WithThePosition) {
+    const RefusedTextCase cases[] = {
+        {"a\xC3\xA9", "U+00E9 at byte 1"},                         // é
+        {"Гроза Ω", "U+03A9 at byte 11"},                         // after five two-byte letters and a space
+        {"\xC2\x98", "U+0098 at byte 0"},                         // a C1 control, not the undefined byte 0x98
+        {"ok \xF0\x9F\x98\x80", "U+1F600 at byte 3"},             // a four-byte character
+        {"\xEF\xBF\xBD", "U+FFFD at byte 0"},                     // the replacement character
+        {"\x80", "not valid UTF-8 at byte 0 (0x80)"},             // a stray continuation byte
+        {"ab\xD0", "not valid UTF-8 at byte 2 (0xD0)"},           // cut at the end
+        {"\xD0" "A", "not valid UTF-8 at byte 0 (0xD0)"},         // cut by an ASCII byte
+        {"\xE2\x84", "not valid UTF-8 at byte 0 (0xE2)"},         // a cut №
+        {"\xC0\x81", "not valid UTF-8 at byte 0 (0xC0)"},         // overlong 'A'
+        {"\xE0\x90\x90", "not valid UTF-8 at byte 0 (0xE0)"},     // overlong 'А'
+        {"\xED\xA0\x80", "not valid UTF-8 at byte 0 (0xED)"},     // a surrogate
+        {"\xF4\x90\x80\x80", "not valid UTF-8 at byte 0 (0xF4)"}, // above U+10FFFF
+        {"\xF5\x80\x80\x80", "not valid UTF-8 at byte 0 (0xF5)"}, // no such lead byte
+    };
+    for (const RefusedTextCase& c : cases) {
+        try {
+            (void)to_cp1251(c.utf8);
+            ADD_FAILURE() << "no error, expected " << c.message;
+        } catch (const std::invalid_argument& e) {
+            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
+        }
+    }
 }
 
 TEST(ErrorLog, EntriesHaveASeparatorLine) {
@@ -84,8 +163,93 @@ TEST(NumberReader, RealGrammar) {
     for (const auto& c : cases) {
         double value = -1;
         EXPECT_EQ(parse_real(c.token, value), c.valid) << c.token;
-        if (c.valid) EXPECT_EQ(value, c.value) << c.token;
+        if (c.valid) {
+            EXPECT_EQ(value, c.value) << c.token;
+        }
     }
+}
+
+struct RangeCase {
+    const char* token;
+    bool valid;
+    double value;  // compared bit for bit, so that -0.0 is not 0.0
+};
+
+TEST(NumberReader, RealBeyondTheRangeOfADouble) {
+    // Too large: refused. Too small: what a C library's strtod gives (zero of
+    // the number's sign, or the nearest subnormal), not an error.
+    const double min_subnormal = std::numeric_limits<double>::denorm_min();
+    const double max = std::numeric_limits<double>::max();
+    const RangeCase cases[] = {
+        {"1e999", false, 0},
+        {"-1.8e308", false, 0},
+        {"1.8e308", false, 0},
+        {"1.7976931348623157e308", true, max},
+        {"1e-400", true, 0.0},
+        {"-1e-400", true, -0.0},
+        {"1D-400", true, 0.0},
+        {"4.9e-324", true, min_subnormal},
+        {"-4.9e-324", true, -min_subnormal},
+        {"2e-324", true, 0.0},  // below half the smallest subnormal
+    };
+    for (const RangeCase& c : cases) {
+        double value = -1;
+        EXPECT_EQ(parse_real(c.token, value), c.valid) << c.token;
+        if (!c.valid) {
+            EXPECT_EQ(value, -1) << c.token;  // left as it was
+            continue;
+        }
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c.value)) << c.token;
+        std::string c_form = c.token;
+        for (char& ch : c_form)
+            if (ch == 'D') ch = 'e';
+        const double c_library = std::strtod(c_form.c_str(), nullptr);
+        EXPECT_EQ(std::bit_cast<std::uint64_t>(value), std::bit_cast<std::uint64_t>(c_library)) << c.token;
+    }
+}
+
+// Puts a locale whose decimal separator is a comma in force for a test, German
+// if it is installed, and the "C" locale back afterwards.
+class CommaDecimalLocale {
+public:
+    static constexpr const char* candidates[] = {"de_DE.UTF-8", "de_DE.utf8", "de_DE", "de_AT.UTF-8", "de_CH.UTF-8",
+                                                 "fr_FR.UTF-8", "ru_RU.UTF-8", "it_IT.UTF-8", "es_ES.UTF-8"};
+    CommaDecimalLocale() {
+        for (const char* candidate : candidates) {
+            if (std::setlocale(LC_ALL, candidate) != nullptr && std::string(std::localeconv()->decimal_point) == ",") {
+                name_ = candidate;
+                return;
+            }
+        }
+        std::setlocale(LC_ALL, "C");
+    }
+    ~CommaDecimalLocale() { std::setlocale(LC_ALL, "C"); }
+    CommaDecimalLocale(const CommaDecimalLocale&) = delete;
+    CommaDecimalLocale& operator=(const CommaDecimalLocale&) = delete;
+    [[nodiscard]] const char* name() const { return name_; }
+
+private:
+    const char* name_ = nullptr;
+};
+
+TEST(NumberReader, NumbersAreReadAndWrittenWithAPointWhateverTheLocale) {
+    const CommaDecimalLocale locale;
+    if (locale.name() == nullptr)
+        GTEST_SKIP() << "no locale with a decimal comma is installed (tried de_DE.UTF-8 and a few others)";
+    // The locale is in force: the C library itself reads and writes a comma.
+    char written[16];
+    std::snprintf(written, sizeof written, "%.1f", 14.2);
+    ASSERT_STREQ(written, "14,2") << locale.name();
+    ASSERT_EQ(std::strtod("1013.25", nullptr), 1013) << locale.name();
+
+    double value = 0;
+    EXPECT_TRUE(parse_real("1013.25", value));
+    EXPECT_EQ(value, 1013.25);
+    EXPECT_FALSE(parse_real("1013,25", value));
+    EXPECT_EQ(real_field(14.2, 4, 1), "14.2");
+    EXPECT_EQ(real_field(-0.5, 3, 1), "-.5");
+    EXPECT_EQ(fixed_text(1013.25, 2), "1013.25");
+    EXPECT_EQ(number_text(0.015), "0.015");
 }
 
 TEST(NumberReader, IntegerGrammarRefusesPointsExponentsAndOverflow) {

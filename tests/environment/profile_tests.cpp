@@ -3,6 +3,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <type_traits>
+#include <utility>
 
 #include "common/error_log.h"
 #include "common/run_stop.h"
@@ -125,6 +127,16 @@ TEST(EnvironmentProfile, TraceFileHoldsFortranRecords) {
     }
 }
 
+// The lookup keeps a reference to its profile: it takes a named one and
+// refuses a temporary, which would be gone after the declaration.
+static_assert(std::is_constructible_v<EnvironmentLookup, const EnvironmentProfile&, double>);
+static_assert(std::is_constructible_v<EnvironmentLookup, EnvironmentProfile&, double>);
+static_assert(!std::is_constructible_v<EnvironmentLookup, EnvironmentProfile&&, double>);
+static_assert(!std::is_constructible_v<EnvironmentLookup, const EnvironmentProfile&&, double>);
+static_assert(!std::is_constructible_v<EnvironmentLookup, EnvironmentProfile, double>);
+// The profile of a build result that is not kept, build(...).profile:
+static_assert(!std::is_constructible_v<EnvironmentLookup, decltype((std::declval<BuiltProfile>().profile)), double>);
+
 TEST(EnvironmentLookup, AnswersInsideTheProfileAndRefusesOutside) {
     const ConditionedSounding c = conditioned({{1000, 20, 15}, {900, 14, 10}, {800, 14, 5}});
     const EnvironmentProfile e = build(c, 11, 200).profile;
@@ -150,6 +162,12 @@ TEST(EnvironmentLookup, AnswersInsideTheProfileAndRefusesOutside) {
 
     EXPECT_THROW((void)lookup.environment_temperature_at(-1), std::out_of_range);
     EXPECT_THROW((void)lookup.environment_pressure_at(2000.5), std::out_of_range);
+    try {
+        (void)lookup.environment_humidity_at(2000.5);
+        ADD_FAILURE() << "no error above the profile";
+    } catch (const std::out_of_range& error) {
+        EXPECT_STREQ(error.what(), "environment asked at 2000.5 m, outside the profile");
+    }
 }
 
 TEST(EnvironmentProfile, ExampleCaseTraceMatchesItsProfile) {

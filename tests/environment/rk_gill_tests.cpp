@@ -1,6 +1,8 @@
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <stdexcept>
 #include <vector>
 
 #include "environment/hydrostatic_layer.h"
@@ -119,7 +121,40 @@ TEST(RkGill, OutputCallbackStopsTheRun) {
         const int status = integrate_rk_gill(p, y, d, minus_y, r.output(), work);
         EXPECT_EQ(r.output_x.size(), static_cast<std::size_t>(stop_call));
         EXPECT_EQ(status, stop_call == 1 ? -1 : 0);
-        if (stop_call == 2) EXPECT_NEAR(y[0], 0.607f, 5e-4);  // as passed to the stopping call
+        if (stop_call == 2) {
+            EXPECT_NEAR(y[0], 0.607f, 5e-4);  // as passed to the stopping call
+        }
+    }
+}
+
+TEST(RkGill, RefusesAWorkAreaOrDerivativesOfAnotherSize) {
+    struct Case {
+        int work_n;
+        std::size_t y_size, d_size;
+        const char* message;
+    };
+    const Case cases[] = {
+        {1, 2, 2, "the work area has size 1, y has size 2"},
+        {3, 2, 2, "the work area has size 3, y has size 2"},
+        {0, 1, 1, "the work area has size 0, y has size 1"},
+        {2, 2, 1, "d has size 1, y has size 2"},
+    };
+    for (const Case& c : cases) {
+        Recorder r;
+        const RkGillDerivative f = [&r](float, std::span<const float>, std::span<float>) { ++r.derivative_calls; };
+        RkGillParameters p{0, 1, 1, 0.001f, 7};
+        std::vector<float> y(c.y_size, 1.0f), d(c.d_size, 1.0f);
+        RkGillWork work(c.work_n);
+        try {
+            (void)integrate_rk_gill(p, y, d, f, r.output(), work);
+            ADD_FAILURE() << "no error for a work area of " << c.work_n << " and " << c.y_size << " values";
+        } catch (const std::logic_error& e) {
+            EXPECT_THAT(e.what(), testing::HasSubstr(c.message));
+        }
+        // Refused before it starts: nothing evaluated, nothing reported, the stop flag as given.
+        EXPECT_EQ(r.derivative_calls, 0);
+        EXPECT_TRUE(r.output_x.empty());
+        EXPECT_EQ(p.stop, 7);
     }
 }
 
