@@ -8,6 +8,7 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "tools/plot/svg_writer.h"
 
 namespace convcast {
 
@@ -72,113 +73,12 @@ void PlotRecorder::observe(const ModelColumn& c, const ForecastSummary& summary)
 
 namespace {
 
-struct Point {
-    double x;
-    double y;
-};
-
-struct Box {
-    double left;
-    double top;
-    double width;
-    double height;
-    [[nodiscard]] double right() const { return left + width; }
-    [[nodiscard]] double bottom() const { return top + height; }
-};
-
-// Coordinates in mm with two decimals: a hundredth of a millimetre is far below
-// what a printer shows. Points far off the page (from a state that ran away)
-// are pulled to its neighbourhood, where the clipping hides them.
-std::string num(double value) {
-    if (!std::isfinite(value)) value = 0;
-    value = std::clamp(value, -1.0e5, 1.0e5);
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    std::string text(buffer, result.ec == std::errc{} ? result.ptr : buffer);
-    while (!text.empty() && text.back() == '0') text.pop_back();
-    if (!text.empty() && text.back() == '.') text.pop_back();
-    if (text == "-0" || text.empty()) text = "0";
-    return text;
-}
-
-// A value for a label, with `decimals` decimals; "NaN" for a value that is not a number.
-std::string label_number(double value, int decimals) {
-    if (std::isnan(value)) return "NaN";
-    if (std::abs(value) >= 1.0e9) return value > 0 ? "≥ 1e9" : "≤ -1e9";
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    std::string text(buffer, result.ec == std::errc{} ? result.ptr : buffer);
-    if (text.rfind("-0", 0) == 0 && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
-    return text;
-}
-
-std::string escape_xml(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char ch : text) {
-        switch (ch) {
-        case '&': out += "&amp;"; break;
-        case '<': out += "&lt;"; break;
-        case '>': out += "&gt;"; break;
-        case '"': out += "&quot;"; break;
-        case '\'': out += "&apos;"; break;
-        default:
-            // Control characters are not allowed in XML 1.0 text.
-            if (static_cast<unsigned char>(ch) >= 0x20 || ch == '\t') out += ch;
-        }
-    }
-    return out;
-}
-
-class Svg {
-public:
-    void raw(std::string_view text) { out_ += text; }
-
-    void line(Point a, Point b, std::string_view cls) {
-        out_ += "<line x1=\"" + num(a.x) + "\" y1=\"" + num(a.y) + "\" x2=\"" + num(b.x) + "\" y2=\"" + num(b.y) +
-                "\" class=\"" + std::string(cls) + "\"/>\n";
-    }
-
-    // A point that is not finite breaks the line: each run of finite points is drawn on its own.
-    void polyline(const std::vector<Point>& points, std::string_view cls) {
-        std::size_t start = 0;
-        while (start < points.size()) {
-            std::size_t end = start;
-            while (end < points.size() && std::isfinite(points[end].x) && std::isfinite(points[end].y)) ++end;
-            if (end - start >= 2) {
-                out_ += "<polyline class=\"" + std::string(cls) + "\" points=\"";
-                for (std::size_t i = start; i < end; ++i) {
-                    if (i > start) out_ += ' ';
-                    out_ += num(points[i].x) + "," + num(points[i].y);
-                }
-                out_ += "\"/>\n";
-            }
-            start = end + 1;
-        }
-    }
-
-    void rect(double x, double y, double w, double h, std::string_view cls) {
-        out_ += "<rect x=\"" + num(x) + "\" y=\"" + num(y) + "\" width=\"" + num(w) + "\" height=\"" + num(h) +
-                "\" class=\"" + std::string(cls) + "\"/>\n";
-    }
-
-    // `anchor` is start, middle or end; `extra` holds further attributes.
-    void text(Point at, std::string_view content, std::string_view cls, std::string_view anchor = "start",
-              std::string_view extra = {}) {
-        out_ += "<text x=\"" + num(at.x) + "\" y=\"" + num(at.y) + "\" class=\"" + std::string(cls) + "\"";
-        if (anchor != "start") out_ += " text-anchor=\"" + std::string(anchor) + "\"";
-        if (!extra.empty()) out_ += " " + std::string(extra);
-        out_ += ">" + escape_xml(content) + "</text>\n";
-    }
-
-    void open_group(std::string_view attributes) { out_ += "<g " + std::string(attributes) + ">\n"; }
-    void close_group() { out_ += "</g>\n"; }
-
-    [[nodiscard]] std::string take() { return std::move(out_); }
-
-private:
-    std::string out_;
-};
+using plot::Box;
+using plot::escape_xml;
+using plot::label_number;
+using plot::num;
+using plot::Point;
+using plot::Svg;
 
 // Tick values from `low` to `high` at a step of 1, 2 or 5 times a power of ten, about `count` of them.
 std::vector<double> nice_ticks(double low, double high, int count) {
@@ -430,8 +330,7 @@ void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
     const SkewT skew(box);
     svg.open_group("id=\"skew-t\"");
     svg.text({box.left, box.top - 4}, "Skew-T log-p: conditioned sounding and cloud temperature", "panel-title");
-    svg.raw("<clipPath id=\"skewt-clip\"><rect x=\"" + num(box.left) + "\" y=\"" + num(box.top) + "\" width=\"" +
-            num(box.width) + "\" height=\"" + num(box.height) + "\"/></clipPath>\n");
+    svg.clip_path("skewt-clip", box);
     svg.open_group("clip-path=\"url(#skewt-clip)\"");
 
     const std::vector<double> isobars = {1000, 925, 850, 700, 600, 500, 400, 300, 250, 200, 150, 100};
@@ -646,8 +545,7 @@ void draw_section(Svg& svg, const PlotInput& in, Box box) {
     const double time_end = std::max(in.step_count * in.dt_s / 60, 1e-6);
     const SectionFrame frame{box, time_end, top_km};
 
-    svg.raw("<clipPath id=\"section-clip\"><rect x=\"" + num(box.left) + "\" y=\"" + num(box.top) +
-            "\" width=\"" + num(box.width) + "\" height=\"" + num(box.height) + "\"/></clipPath>\n");
+    svg.clip_path("section-clip", box);
     svg.open_group("clip-path=\"url(#section-clip)\"");
 
     // Liquid water: one rectangle per run of levels of the same class in a sampled column.
