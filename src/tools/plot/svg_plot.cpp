@@ -8,7 +8,9 @@
 #include <string_view>
 #include <unordered_map>
 
+#include "tools/plot/axes.h"
 #include "tools/plot/contours.h"
+#include "tools/plot/legend.h"
 #include "tools/plot/svg_writer.h"
 
 namespace convcast {
@@ -74,35 +76,28 @@ void PlotRecorder::observe(const ModelColumn& c, const ForecastSummary& summary)
 
 namespace {
 
+using plot::bottom_axis_title;
+using plot::bottom_tick;
 using plot::Box;
 using plot::contour_lines;
-using plot::Grid;
+using plot::decimals_for;
 using plot::escape_xml;
+using plot::Grid;
 using plot::label_number;
+using plot::left_axis_title;
+using plot::left_tick;
+using plot::legend_heading;
+using plot::legend_left;
+using plot::legend_line;
+using plot::legend_line_entry;
+using plot::legend_swatch_entry;
+using plot::legend_text;
+using plot::nice_ticks;
 using plot::num;
 using plot::Point;
+using plot::right_axis_title;
+using plot::right_tick;
 using plot::Svg;
-
-// Tick values from `low` to `high` at a step of 1, 2 or 5 times a power of ten, about `count` of them.
-std::vector<double> nice_ticks(double low, double high, int count) {
-    std::vector<double> ticks;
-    if (!(high > low)) return ticks;
-    const double raw = (high - low) / std::max(1, count);
-    const double power = std::pow(10.0, std::floor(std::log10(raw)));
-    double step = power;
-    for (const double m : {1.0, 2.0, 5.0, 10.0}) {
-        step = m * power;
-        if (step >= raw) break;
-    }
-    for (double v = std::ceil(low / step - 1e-9) * step; v <= high + step * 1e-9; v += step)
-        ticks.push_back(std::abs(v) < step * 1e-9 ? 0.0 : v);
-    return ticks;
-}
-
-int decimals_for(double step) {
-    if (step >= 1) return 0;
-    return static_cast<int>(std::ceil(-std::log10(step) - 1e-9));
-}
 
 // ---------------------------------------------------------------------------
 // Thermodynamics of the Skew-T's guide lines. They are only drawn: the model's
@@ -139,10 +134,6 @@ double pseudo_adiabat_slope(double t_k, double p_hpa) {
 
 constexpr double page_width = 210;
 constexpr double page_height = 297;
-constexpr double legend_left = 157;
-constexpr double legend_text = legend_left + 7.8;
-constexpr double legend_line = 4.1;  // spacing of legend entries, mm
-
 const char* const style_sheet = R"(
 text { font-family: 'DejaVu Sans', 'Liberation Sans', Arial, sans-serif; fill: #000; }
 .title { font-size: 5.2px; font-weight: bold; }
@@ -187,24 +178,6 @@ line, polyline { fill: none; }
 .hail-bound-dangerous { stroke: #f0a000; stroke-width: 0.3; stroke-dasharray: 0.5 0.5; }
 .hail-bound-severe { stroke: #d00000; stroke-width: 0.3; stroke-dasharray: 0.5 0.5; }
 )";
-
-// A legend entry: a short sample of a line style and its text (one or two lines).
-void legend_line_entry(Svg& svg, double& y, std::string_view cls, std::string_view text,
-                       std::string_view second_line = {}) {
-    svg.line({legend_left, y - 0.8}, {legend_left + 7, y - 0.8}, cls);
-    svg.text({legend_text, y}, text, "legend");
-    if (!second_line.empty()) {
-        y += legend_line * 0.75;
-        svg.text({legend_text, y}, second_line, "legend");
-    }
-    y += legend_line;
-}
-
-void legend_swatch_entry(Svg& svg, double& y, std::string_view cls, std::string_view text) {
-    svg.rect(legend_left, y - 2.3, 7, 2.8, cls);
-    svg.text({legend_text, y}, text, "legend");
-    y += legend_line * 0.82;
-}
 
 // --- Skew-T log-p ---
 
@@ -311,18 +284,11 @@ void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
 
     // Axes: pressure on the left, temperature along the bottom, model height on the right.
     for (const double p : isobars) {
-        svg.line({box.left - 1, skew.y(p)}, {box.left, skew.y(p)}, "tickmark");
-        svg.text({box.left - 1.5, skew.y(p) + 0.9}, label_number(p, 0), "tick", "end");
+        left_tick(svg, box, skew.y(p), label_number(p, 0));
     }
-    svg.text({box.left - 11.5, box.top + box.height / 2}, "Pressure, hPa", "axis-title", "middle",
-             "transform=\"rotate(-90 " + num(box.left - 11.5) + " " + num(box.top + box.height / 2) + ")\"");
-    for (int t = -40; t <= 50; t += 10) {
-        const Point p = skew.at(t, SkewT::p_bottom);
-        svg.line({p.x, box.bottom()}, {p.x, box.bottom() + 1}, "tickmark");
-        svg.text({p.x, box.bottom() + 3.6}, std::to_string(t), "tick", "middle");
-    }
-    svg.text({box.left + box.width / 2, box.bottom() + 8}, "Temperature, °C (isotherms skewed 45°)", "axis-title",
-             "middle");
+    left_axis_title(svg, box, "Pressure, hPa");
+    for (int t = -40; t <= 50; t += 10) bottom_tick(svg, box, skew.at(t, SkewT::p_bottom).x, std::to_string(t));
+    bottom_axis_title(svg, box, "Temperature, °C (isotherms skewed 45°)");
     if (!in.level_pressure_hpa.empty()) {
         const double top_km = in.level_height_km.back();
         for (const double km : nice_ticks(0, top_km, 8)) {
@@ -332,19 +298,16 @@ void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
                 if (std::abs(in.level_height_km[i] - km) < std::abs(in.level_height_km[k] - km)) k = i;
             const double p = in.level_pressure_hpa[k];
             if (p > SkewT::p_bottom || p < SkewT::p_top) continue;
-            svg.line({box.right(), skew.y(p)}, {box.right() + 1, skew.y(p)}, "tickmark");
-            svg.text({box.right() + 1.5, skew.y(p) + 0.9}, label_number(km, 0), "tick");
+            right_tick(svg, box, skew.y(p), label_number(km, 0));
         }
-        svg.text({box.right() + 7.5, box.top + box.height / 2}, "Model height, km", "axis-title", "middle",
-                 "transform=\"rotate(90 " + num(box.right() + 7.5) + " " + num(box.top + box.height / 2) + ")\"");
+        right_axis_title(svg, box, "Model height, km");
     }
 
     svg.close_group();
 
     svg.open_group("id=\"skew-t-legend\"");
     double y = box.top + 3;
-    svg.text({legend_left, y}, "Sounding", "legend-head");
-    y += legend_line;
+    legend_heading(svg, y, "Sounding");
     legend_line_entry(svg, y, "temperature", "temperature");
     legend_line_entry(svg, y, "dewpoint", "dew point");
     if (in.cloud_profile) {
@@ -358,8 +321,7 @@ void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
         y += legend_line;
     }
     y += 1.5;
-    svg.text({legend_left, y}, "Background", "legend-head");
-    y += legend_line;
+    legend_heading(svg, y, "Background");
     legend_line_entry(svg, y, "isotherm", "isotherm, every 10 °C");
     legend_line_entry(svg, y, "isobar", "isobar");
     legend_line_entry(svg, y, "dry", "dry adiabat, θ every 10 K");
@@ -549,25 +511,21 @@ void draw_section(Svg& svg, const PlotInput& in, Box box) {
     const std::vector<double> time_ticks = nice_ticks(0, time_end, 8);
     const int time_decimals = time_ticks.size() > 1 ? decimals_for(time_ticks[1] - time_ticks[0]) : 0;
     for (const double t : time_ticks) {
-        svg.line({frame.x(t), box.bottom()}, {frame.x(t), box.bottom() + 1}, "tickmark");
-        svg.text({frame.x(t), box.bottom() + 3.6}, label_number(t, time_decimals), "tick", "middle");
+        bottom_tick(svg, box, frame.x(t), label_number(t, time_decimals));
     }
-    svg.text({box.left + box.width / 2, box.bottom() + 8}, "Model time, min", "axis-title", "middle");
+    bottom_axis_title(svg, box, "Model time, min");
     const std::vector<double> height_ticks = nice_ticks(0, top_km, 8);
     const int height_decimals = height_ticks.size() > 1 ? decimals_for(height_ticks[1] - height_ticks[0]) : 0;
     for (const double h : height_ticks) {
-        svg.line({box.left - 1, frame.y(h)}, {box.left, frame.y(h)}, "tickmark");
-        svg.text({box.left - 1.5, frame.y(h) + 0.9}, label_number(h, height_decimals), "tick", "end");
+        left_tick(svg, box, frame.y(h), label_number(h, height_decimals));
     }
-    svg.text({box.left - 11.5, box.top + box.height / 2}, "Height above ground, km", "axis-title", "middle",
-             "transform=\"rotate(-90 " + num(box.left - 11.5) + " " + num(box.top + box.height / 2) + ")\"");
+    left_axis_title(svg, box, "Height above ground, km");
 
     svg.close_group();
 
     svg.open_group("id=\"section-legend\"");
     double y = box.top + 3;
-    svg.text({legend_left, y}, "Cloud water + rain, g/m³", "legend-head");
-    y += legend_line;
+    legend_heading(svg, y, "Cloud water + rain, g/m³");
     const char* const bounds[] = {"0.01", "0.1", "0.5", "1", "2", "4"};
     for (int c = 1; c <= 6; ++c) {
         const std::string text =
@@ -575,8 +533,7 @@ void draw_section(Svg& svg, const PlotInput& in, Box box) {
         legend_swatch_entry(svg, y, liquid_class_names[c], text);
     }
     y += 1.2;
-    svg.text({legend_left, y}, "Lines", "legend-head");
-    y += legend_line;
+    legend_heading(svg, y, "Lines");
     legend_line_entry(svg, y, "hail1", "hail 0.1 g/m³ (labelled)");
     legend_line_entry(svg, y, "hail2", "hail 1 g/m³");
     legend_line_entry(svg, y, "hail3", "hail 3 g/m³");
@@ -608,7 +565,8 @@ std::vector<std::string> report_caption_lines(const std::vector<std::string>& re
         if (line.empty()) continue;
         if (!lines.empty() && !lines.back().empty() && lines.back().back() == ':') {
             const std::size_t first = line.find_first_not_of(' ');
-            lines.back() += " " + (first == std::string::npos ? std::string() : line.substr(first));
+            lines.back() += ' ';
+            if (first != std::string::npos) lines.back() += std::string_view(line).substr(first);
         } else {
             lines.push_back(line);
         }
