@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 
 #include "common/text_output.h"
 #include "program.h"
@@ -103,11 +104,15 @@ std::vector<std::string> report_lines(const fs::path& output_dat) {
     return lines;
 }
 
+// libxml2's checker reads the page as well, besides the reader here.
 void expect_xmllint_accepts(const fs::path& file) {
-    // Where libxml2's checker is installed (Debian package libxml2-utils) it reads the page as well.
-    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) return;
+    if (std::system("command -v xmllint >/dev/null 2>&1") != 0) {
+        ADD_FAILURE() << "xmllint is needed to check " << file
+                      << ": install the Debian package libxml2-utils (scripts/install-deps.sh installs it)";
+        return;
+    }
     const std::string command = "xmllint --noout " + testing::shell_quoted(file.string()) + " 2>&1";
-    EXPECT_EQ(std::system(command.c_str()), 0) << file;
+    EXPECT_EQ(std::system(command.c_str()), 0) << "xmllint rejects " << file;
 }
 
 const XmlElement& part(const Page& page, const std::string& id) {
