@@ -3,6 +3,7 @@
 // first argument names the command.
 
 #include <cstdio>
+#include <exception>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -98,5 +99,10 @@ int run_command(std::string_view name, std::span<const std::string_view> args) {
 int main(int argc, char** argv) {
     if (argc < 2) return plain_run();
     const std::vector<std::string_view> args(argv + 2, argv + argc);
-    return run_command(argv[1], args);
+    try {
+        return run_command(argv[1], args);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convcast: internal error: %s\n", e.what());
+        return convcast::exit_code::internal_error;
+    }
 }
