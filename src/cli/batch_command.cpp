@@ -8,6 +8,7 @@
 #include <exception>
 #include <filesystem>
 #include <iostream>
+#include <limits>
 #include <optional>
 #include <span>
 #include <sstream>
@@ -16,20 +17,21 @@
 #include <unistd.h>
 #include <vector>
 
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
 #include "common/text_output.h"
 #include "files/files.h"
 #include "tools/batch/batch.h"
-#include "cli/commands.h"
 
 namespace convcast {
 
 namespace {
 
-constexpr const char* usage_line =
+constexpr cli::CommandText run_text{
+    "run",
     "usage: convcast run CASE_DIR... [--cases FILE] [-j N] [--quiet] [--summary FILE [--format csv|json]]\n"
-    "                    [--shard I/N]\n";
-
-constexpr const char* help_text =
+    "                    [--shard I/N]\n",
     "Runs the forecast in each case folder exactly as 'convcast' run inside that folder\n"
     "would (in_settings.dat and input.dat in, error.log, fort.99 and output.dat out),\n"
     "several folders at a time, and ends with a summary table on stdout.\n"
@@ -50,6 +52,9 @@ constexpr const char* help_text =
     "                    or a sorted --cases file); a Slurm job array can then use\n"
     "                    --shard $SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT with\n"
     "                    --array=1-N.\n"
+    "  -h, --help        this text\n"
+    "  --                the end of the options: the arguments after it are case\n"
+    "                    folders, even those starting with '-'\n"
     "\n"
     "The summary has one row per case in the order given: the case folder, the cloud\n"
     "top, thickness and updraft, the bottom and top of the dangerous and of the\n"
@@ -60,24 +65,19 @@ constexpr const char* help_text =
     "({\"cases\": [...]}, UTF-8).\n"
     "\n"
     "Exit status: 0 when every case completed; otherwise the largest exit status of\n"
-    "the cases (2 input error, 3 unstable, 4 file error); 1 for a usage error, when\n"
-    "nothing is run.\n";
+    "the cases (2 bad input, 3 unstable, 4 file error, 5 internal error), and 4 at\n"
+    "least when the summary file cannot be written; 1 for a usage error, when\n"
+    "nothing is run.\n"};
 
 enum class SummaryFormat { csv, json };
 
 struct Options {
     std::vector<std::string> folders;
-    unsigned workers = 0;  // 0: one per core
+    int workers = 0;  // 0: one per core
     bool quiet = false;
-    bool help = false;
     std::string summary_path;
     std::optional<SummaryFormat> format;
     std::optional<batch::Shard> shard;
-};
-
-// A usage error: the message (without the "convcast: " prefix).
-struct UsageError {
-    std::string message;
 };
 
 std::string read_case_list_file(const std::string& name) {
@@ -89,7 +89,7 @@ std::string read_case_list_file(const std::string& name) {
     try {
         return read_file(name);
     } catch (const std::exception& e) {
-        throw UsageError{"--cases: " + std::string(e.what())};
+        throw cli::UsageError("--cases: " + std::string(e.what()));
     }
 }
 
@@ -107,86 +107,67 @@ std::optional<SummaryFormat> format_of_extension(const std::string& path) {
     return std::nullopt;
 }
 
-Options parse_options(std::span<const std::string_view> args) {
-    Options options;
-    bool options_ended = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (options_ended || arg.empty() || arg.front() != '-' || arg == "-") {
-            if (arg.empty()) throw UsageError{"an empty case folder name was given"};
-            if (arg == "-" && !options_ended)
-                throw UsageError{"'-' is not a case folder; use --cases - to read the folders from stdin"};
-            options.folders.emplace_back(arg);
-            continue;
-        }
-        if (arg == "--") {
-            options_ended = true;
-            continue;
-        }
-        // An option with a value: "--name value", "--name=value", or "-jN".
-        std::string_view name = arg;
-        std::optional<std::string_view> inline_value;
-        if (const std::size_t eq = arg.find('='); arg.starts_with("--") && eq != std::string_view::npos) {
-            name = arg.substr(0, eq);
-            inline_value = arg.substr(eq + 1);
-        } else if (arg.starts_with("-j") && arg.size() > 2) {
-            name = "-j";
-            inline_value = arg.substr(2);
-        }
-        const auto value = [&]() -> std::string {
-            if (inline_value) return std::string(*inline_value);
-            if (i + 1 >= args.size()) throw UsageError{std::string(name) + ": a value is expected after it"};
-            return std::string(args[++i]);
-        };
-        if (name == "-h" || name == "--help") {
-            options.help = true;
-        } else if (name == "-q" || name == "--quiet") {
-            options.quiet = true;
-        } else if (name == "-j" || name == "--jobs") {
-            const std::string text = value();
-            std::size_t used = 0;
-            unsigned long workers = 0;
-            try {
-                workers = std::stoul(text, &used);
-            } catch (const std::exception&) {
-                used = 0;
-            }
-            if (used == 0 || used != text.size() || text.front() == '-' || text.front() == '+' || workers < 1 ||
-                workers > 4096)
-                throw UsageError{std::string(name) + " '" + text +
-                                 "': expected the number of cases to run at a time, a whole number from 1 to 4096"};
-            options.workers = static_cast<unsigned>(workers);
-        } else if (name == "--summary") {
-            options.summary_path = value();
-            if (options.summary_path.empty()) throw UsageError{"--summary: an empty file name was given"};
-        } else if (name == "--format") {
-            const std::string text = value();
-            options.format = format_named(text);
-            if (!options.format) throw UsageError{"--format '" + text + "': expected csv or json"};
-        } else if (name == "--shard") {
-            std::string error;
-            options.shard = batch::parse_shard(value(), error);
-            if (!options.shard) throw UsageError{error};
-        } else if (name == "--cases") {
-            const std::string file = value();
-            for (std::string& folder : batch::parse_case_list(read_case_list_file(file)))
-                options.folders.push_back(std::move(folder));
-        } else {
-            throw UsageError{"unknown option '" + std::string(arg) + "'"};
-        }
-    }
-    if (options.help) return options;
+// Reads the command line into `options`. Returns the exit status to end with
+// when the command is not to run (help, or a bad command line).
+std::optional<int> parse_options(std::span<const std::string_view> args, Options& options) {
+    struct Given {
+        std::string name;   // a case folder, or the file after --cases
+        bool is_case_list;
+    };
+    std::vector<Given> given;  // in the order of the command line
+    cli::ArgumentParser parser(run_text);
+    parser.flag({"-q", "--quiet"}, [&] { options.quiet = true; })
+        .whole_number({"-j", "--jobs"}, "the number of cases to run at a time", 1, 4096, options.workers)
+        .option({"--summary"}, "the name of the summary file",
+                [&](const cli::OptionValue& v) { options.summary_path = std::string(v.text); })
+        .option({"--format"}, "csv or json",
+                [&](const cli::OptionValue& v) {
+                    options.format = format_named(v.text);
+                    if (!options.format) v.refuse();
+                })
+        .option({"--shard"}, "I/N, two whole numbers with 1 <= I <= N (e.g. 1/4)",
+                [&](const cli::OptionValue& v) {
+                    std::string error;
+                    options.shard = batch::parse_shard(v.text, error);
+                    if (!options.shard) throw cli::UsageError(error);
+                })
+        .option({"--cases"}, "the file listing the case folders, or - for stdin",
+                [&](const cli::OptionValue& v) { given.push_back({std::string(v.text), true}); })
+        .arguments("CASE_DIR", std::numeric_limits<std::size_t>::max(), [&](const cli::Argument& a) {
+            if (a.text == "-" && !a.after_end_of_options)
+                throw cli::UsageError("'-' is not a case folder; use --cases - to read the folders from stdin");
+            given.push_back({std::string(a.text), false});
+        });
+    if (const std::optional<int> status = parser.parse_or_report(args)) return status;
+
     if (!options.summary_path.empty() && !options.format) {
         options.format = format_of_extension(options.summary_path);
         if (!options.format)
-            throw UsageError{"--summary " + options.summary_path +
-                             ": cannot tell the format from the extension; expected a name ending in .csv or "
-                             ".json, or --format csv|json"};
+            return parser.usage_error("--summary " + options.summary_path +
+                                      ": cannot tell the format from the extension; expected a name ending in .csv "
+                                      "or .json, or --format csv|json");
     }
     if (options.format && options.summary_path.empty())
-        throw UsageError{"--format: no summary file given (--summary FILE)"};
-    if (options.folders.empty()) throw UsageError{"no case folder given"};
-    return options;
+        return parser.usage_error("--format: no summary file given (--summary FILE)");
+
+    // The case lists are read last, once the rest of the command line is known
+    // to be good (--help does not wait for stdin); their folders take their
+    // place among the folders given.
+    try {
+        for (Given& g : given) {
+            if (!g.is_case_list) {
+                options.folders.push_back(std::move(g.name));
+                continue;
+            }
+            for (std::string& folder : batch::parse_case_list(read_case_list_file(g.name)))
+                options.folders.push_back(std::move(folder));
+        }
+    } catch (const cli::UsageError& error) {
+        return parser.usage_error(error.what());
+    }
+
+    if (options.folders.empty()) return parser.usage_error("no case folder given");
+    return std::nullopt;
 }
 
 std::string clock_text(double seconds) {
@@ -290,18 +271,7 @@ private:
 
 int batch_command(std::span<const std::string_view> args) {
     Options options;
-    try {
-        options = parse_options(args);
-    } catch (const UsageError& error) {
-        std::fprintf(stderr, "convcast: run: %s\n", error.message.c_str());
-        std::fputs(usage_line, stderr);
-        return 1;
-    }
-    if (options.help) {
-        std::fputs(usage_line, stdout);
-        std::fputs(help_text, stdout);
-        return 0;
-    }
+    if (const std::optional<int> status = parse_options(args, options)) return *status;
 
     const batch::UniqueCases unique = batch::drop_duplicates(options.folders);
     if (!options.quiet)
@@ -320,7 +290,7 @@ int batch_command(std::span<const std::string_view> args) {
         folders = unique.folders;
     }
 
-    unsigned workers = options.workers;
+    unsigned workers = static_cast<unsigned>(options.workers);
     if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
 
     const Progress::Mode mode = options.quiet              ? Progress::Mode::quiet
@@ -345,7 +315,7 @@ int batch_command(std::span<const std::string_view> args) {
                                                             : batch::summary_json(results));
         } catch (const std::exception& e) {
             std::fprintf(stderr, "convcast: the summary file was not written: %s\n", e.what());
-            status = std::max(status, exit_status(RunOutcome::file_error));
+            status = std::max(status, exit_code::file_error);
         }
     }
     return status;

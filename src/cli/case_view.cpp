@@ -1,94 +1,42 @@
 #include "cli/case_view.h"
 
-#include <charconv>
 #include <cstdio>
 #include <exception>
+#include <limits>
 
+#include "cli/exit_codes.h"
 #include "common/text_output.h"
 #include "files/files.h"
 
 namespace convcast {
 
-namespace {
-
-void bad_command_line(const ViewCommand& command, const std::string& message) {
-    std::fprintf(stderr, "convcast: %.*s: %s\n", static_cast<int>(command.name.size()), command.name.data(),
-                 message.c_str());
-    std::fputs(std::string(command.usage).c_str(), stderr);
-}
-
-std::string quoted(std::string_view text) {
-    std::string q(1, '\'');
-    q += text;
-    q += '\'';
-    return q;
-}
-
-}  // namespace
-
-ParseOutcome parse_view_arguments(std::span<const std::string_view> args, const ViewCommand& command,
-                                  ViewArguments& parsed) {
-    bool have_case = false;
+std::optional<int> parse_view_arguments(std::span<const std::string_view> args, const ViewCommand& command,
+                                        ViewArguments& parsed) {
     bool have_output = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view arg = args[i];
-        if (arg == "-h" || arg == "--help") {
-            std::fputs(std::string(command.usage).c_str(), stdout);
-            return ParseOutcome::help;
-        }
-        if (arg == "-o" || (command.accepts_every && arg == "--every")) {
-            if (i + 1 >= args.size()) {
-                bad_command_line(command, quoted(arg) + " needs a value after it");
-                return ParseOutcome::bad_command_line;
-            }
-            const std::string_view value = args[++i];
-            if (arg == "-o") {
-                if (value.empty()) {
-                    bad_command_line(command, "'-o' is followed by an empty file name");
-                    return ParseOutcome::bad_command_line;
-                }
-                parsed.output = std::filesystem::path(value);
-                have_output = true;
-            } else {
-                int every = 0;
-                const auto [end, error] = std::from_chars(value.data(), value.data() + value.size(), every);
-                if (error != std::errc{} || end != value.data() + value.size() || every < 1) {
-                    bad_command_line(command, "'--every' needs a whole number of steps of at least 1, found " +
-                                                  quoted(value));
-                    return ParseOutcome::bad_command_line;
-                }
-                parsed.every = every;
-            }
-            continue;
-        }
-        if (arg.size() > 1 && arg.front() == '-') {
-            bad_command_line(command, "unknown option " + quoted(arg));
-            return ParseOutcome::bad_command_line;
-        }
-        if (have_case) {
-            bad_command_line(command, "one case folder expected, found a second one, " + quoted(arg));
-            return ParseOutcome::bad_command_line;
-        }
-        parsed.case_dir = std::filesystem::path(arg);
-        have_case = true;
-    }
+    cli::ArgumentParser parser(command.text);
+    parser.option({"-o", "--output"}, "the name of the file to write", [&](const cli::OptionValue& v) {
+        parsed.output = std::filesystem::path(v.text);
+        have_output = true;
+    });
+    if (command.accepts_every)
+        parser.whole_number({"--every"}, "the step interval of the trace", 1,
+                            std::numeric_limits<int>::max(), parsed.every);
+    parser.arguments("CASE_DIR", 1, [&](const cli::Argument& a) { parsed.case_dir = std::filesystem::path(a.text); });
+    if (const std::optional<int> status = parser.parse_or_report(args)) return status;
+
     if (!have_output) parsed.output = parsed.case_dir / std::string(command.default_output);
     if (have_output) {
         std::filesystem::path folder = parsed.output.parent_path();
         if (folder.empty()) folder = ".";
         std::error_code error;
-        if (!std::filesystem::is_directory(folder, error)) {
-            bad_command_line(command, "'-o " + parsed.output.string() + "': the folder " + folder.string() +
-                                          " does not exist");
-            return ParseOutcome::bad_command_line;
-        }
+        if (!std::filesystem::is_directory(folder, error))
+            return parser.usage_error("'-o " + parsed.output.string() + "': the folder " + folder.string() +
+                                      " does not exist");
     }
-    if (is_run_file(parsed.case_dir, parsed.output)) {
-        bad_command_line(command, "'-o " + parsed.output.string() +
-                                      "' names a file of the run itself; choose another file name");
-        return ParseOutcome::bad_command_line;
-    }
-    return ParseOutcome::run;
+    if (is_run_file(parsed.case_dir, parsed.output))
+        return parser.usage_error("'-o " + parsed.output.string() +
+                                  "' names a file of the run itself; choose another file name");
+    return std::nullopt;
 }
 
 bool is_run_file(const std::filesystem::path& case_dir, const std::filesystem::path& output) {
@@ -114,7 +62,7 @@ int write_view_file(const std::filesystem::path& path, const std::string& bytes,
         write_file_atomically(path, bytes);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
-        return exit_status(RunOutcome::file_error);
+        return exit_code::file_error;
     }
     std::printf("convcast: %.*s written to %s\n", static_cast<int>(what.size()), what.data(), path.string().c_str());
     return exit_status(result.outcome);

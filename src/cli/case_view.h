@@ -4,18 +4,19 @@
 // extra file beside the run's own files.
 
 #include <filesystem>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
 
+#include "cli/arguments.h"
 #include "io/case_run.h"
 
 namespace convcast {
 
 struct ViewCommand {
-    std::string_view name;            // "trace"
+    cli::CommandText text;            // name "trace", its usage and help
     std::string_view default_output;  // file name in the case folder
-    std::string_view usage;           // the usage text, ending in a line end
     bool accepts_every = false;       // --every N
 };
 
@@ -25,14 +26,11 @@ struct ViewArguments {
     int every = 1;
 };
 
-enum class ParseOutcome { run, help, bad_command_line };
-
-// Reads `[CASE_DIR] [-o FILE]` (and `--every N` where accepted). A bad command
-// line is reported on the console; the caller returns `command_line_status`.
-[[nodiscard]] ParseOutcome parse_view_arguments(std::span<const std::string_view> args, const ViewCommand& command,
-                                                ViewArguments& parsed);
-
-inline constexpr int command_line_status = 1;
+// Reads `[CASE_DIR] [-o FILE]` (and `--every N` where accepted). Help and a bad
+// command line are reported on the console; then the exit status to end the
+// command with is returned, and nothing when the command is to run.
+[[nodiscard]] std::optional<int> parse_view_arguments(std::span<const std::string_view> args,
+                                                      const ViewCommand& command, ViewArguments& parsed);
 
 // The files that the run itself reads or writes in a case folder; the view
 // file must be none of them.
@@ -47,7 +45,8 @@ void print_run_result(const RunResult& result);
 }
 
 // Writes the view file atomically and reports it; returns the exit status of
-// the command (the run's status, or the file error's when the file cannot be written).
+// the command (the run's status, or exit_code::file_error when the file cannot
+// be written).
 [[nodiscard]] int write_view_file(const std::filesystem::path& path, const std::string& bytes,
                                   const RunResult& result, std::string_view what);
 

@@ -1,27 +1,29 @@
 // convcast import FILE: an observed sounding from an archive or a data feed
 // turned into input.dat.
 
-#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
 #include "common/number_reader.h"
 #include "common/text_output.h"
 #include "files/files.h"
-#include "cli/commands.h"
 #include "formats/import.h"
 
 namespace convcast {
 
 namespace {
 
-constexpr const char* usage_line =
-    "usage: convcast import FILE [-o OUT] [--top HPA] [--index N | --date YYYYMMDDHH]\n";
-
-constexpr const char* help_text =
+constexpr cli::CommandText import_text{
+    "import",
+    "usage: convcast import FILE [-o OUT] [--top HPA] [--index N | --date YYYYMMDDHH]\n",
     "Reads an observed sounding and writes it as input.dat: one level a line,\n"
     "'pressure temperature dewpoint' (hPa, C, C), lowest level first.\n"
     "\n"
@@ -31,14 +33,15 @@ constexpr const char* help_text =
     "pressure, temperature and dew-point columns (pressure/pres/p/hPa,\n"
     "temperature/temp/t, dewpoint/dew_point/dwpt/td; units hPa, Pa, kPa, C, K).\n"
     "\n"
-    "  -o OUT           the file to write (default: input.dat in the current folder);\n"
-    "                   it is written only when the whole source was read\n"
+    "  -o OUT, --output OUT  the file to write (default: input.dat in the current\n"
+    "                   folder); it is written only when the whole source was read\n"
     "  --top HPA        keep the levels with pressure >= HPA (default 100)\n"
     "  --index N        take the N-th sounding (from 1) of a file holding several\n"
     "                   (IGRA2, IEM JSON, a Wyoming page listing several)\n"
     "  --date YYYYMMDDHH  take the sounding of that nominal date and hour instead\n"
     "                   (IGRA2 header, IEM \"valid\", Wyoming page title)\n"
     "                   Without either, the first sounding is taken.\n"
+    "  -h, --help       this text\n"
     "\n"
     "Levels are left out, each reported on stderr with its line in the source\n"
     "(netCDF: its record, from 0) and the reason, when a value is missing, when the\n"
@@ -46,19 +49,15 @@ constexpr const char* help_text =
     "the last level kept; a run of neighbouring levels left out for the same cause\n"
     "is reported as one line.\n"
     "\n"
-    "Exit status: 0 written, 2 the source cannot be read or is not a usable\n"
-    "sounding (nothing written), 1 usage error or OUT cannot be written.\n";
+    "Exit status: 0 written; 1 usage error (nothing read or written); 2 the source\n"
+    "cannot be read or is not a usable sounding (nothing written); 4 OUT cannot be\n"
+    "written; 5 internal error.\n"};
 
 struct Options {
     std::string file;
     std::string out = "input.dat";
     ImportOptions import;
 };
-
-int usage_error(const std::string& message) {
-    std::fprintf(stderr, "convcast: import: %s\n%s", message.c_str(), usage_line);
-    return 1;
-}
 
 bool all_digits(std::string_view s) {
     for (char c : s)
@@ -97,68 +96,52 @@ void report_left_out(const std::string& file, const ImportedSounding& sounding, 
 int import_command(std::span<const std::string_view> args) {
     Options options;
     bool have_file = false;
-    for (std::size_t i = 0; i < args.size(); ++i) {
-        const std::string_view a = args[i];
-        const auto value = [&](std::string_view& v) {
-            if (i + 1 >= args.size()) return false;
-            v = args[++i];
-            return true;
-        };
-        std::string_view v;
-        if (a == "-h" || a == "--help") {
-            std::fputs(usage_line, stdout);
-            std::fputs(help_text, stdout);
-            return 0;
-        } else if (a == "-o" || a == "--output") {
-            if (!value(v) || v.empty()) return usage_error("-o needs the name of the file to write");
-            options.out = std::string(v);
-        } else if (a == "--top") {
-            double top = 0;
-            if (!value(v) || !parse_real(v, top) || !(top > 0))
-                return usage_error("--top needs a pressure in hPa above 0, e.g. --top 100");
-            options.import.top_hpa = top;
-        } else if (a == "--index") {
-            std::int32_t n = 0;
-            if (!value(v) || !parse_integer(v, n) || n < 1)
-                return usage_error("--index needs the number of the sounding, counted from 1");
-            options.import.index = n;
-        } else if (a == "--date") {
-            if (!value(v) || v.size() != 10 || !all_digits(v))
-                return usage_error("--date needs the date and hour as YYYYMMDDHH, e.g. 2010060112");
-            options.import.date = std::string(v);
-        } else if (a.size() > 1 && a[0] == '-') {
-            return usage_error("unknown option '" + std::string(a) + "'");
-        } else if (have_file) {
-            return usage_error("one FILE only; found '" + options.file + "' and '" + std::string(a) + "'");
-        } else {
-            options.file = std::string(a);
+    cli::ArgumentParser parser(import_text);
+    parser
+        .option({"-o", "--output"}, "the name of the file to write",
+                [&](const cli::OptionValue& v) { options.out = std::string(v.text); })
+        .option({"--top"}, "a pressure in hPa above 0, e.g. --top 100",
+                [&](const cli::OptionValue& v) {
+                    double top = 0;
+                    if (!parse_real(v.text, top) || !(top > 0)) v.refuse();
+                    options.import.top_hpa = top;
+                })
+        .whole_number({"--index"}, "the number of the sounding in the file", 1, std::numeric_limits<int>::max(),
+                      options.import.index)
+        .option({"--date"}, "the date and hour as YYYYMMDDHH, e.g. 2010060112",
+                [&](const cli::OptionValue& v) {
+                    if (v.text.size() != 10 || !all_digits(v.text)) v.refuse();
+                    options.import.date = std::string(v.text);
+                })
+        .arguments("FILE", 1, [&](const cli::Argument& a) {
+            options.file = std::string(a.text);
             have_file = true;
-        }
-    }
-    if (!have_file) return usage_error("the FILE to import is missing");
+        });
+    if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
+    if (!have_file) return parser.usage_error("the FILE to import is missing");
     if (options.import.index > 0 && !options.import.date.empty())
-        return usage_error("choose the sounding with --index or with --date, not both");
+        return parser.usage_error("choose the sounding with --index or with --date, not both");
 
     std::error_code error;
     if (std::filesystem::exists(options.out, error) && std::filesystem::equivalent(options.file, options.out, error))
-        return usage_error("'" + options.out + "' is the file being imported; choose another output with -o");
+        return parser.usage_error("'" + options.out + "' is the file being imported; choose another output with -o");
 
     ImportedSounding sounding;
     try {
         sounding = import_sounding_file(options.file, options.import);
     } catch (const ImportError& e) {
         std::fprintf(stderr, "convcast: %s: %s\n", options.file.c_str(), e.what());
-        return 2;
+        return exit_code::bad_input;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
-        return 2;
+        return exit_code::bad_input;
     }
     report_left_out(options.file, sounding, options.import.top_hpa);
     try {
         write_file_atomically(options.out, format_input_dat(sounding));
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
-        return 1;
+        return exit_code::file_error;
     }
     std::string source(format_name(sounding.format));
     if (sounding.sounding_count > 1)
@@ -167,7 +150,7 @@ int import_command(std::span<const std::string_view> args) {
     if (!sounding.description.empty()) source += ", " + sounding.description;
     std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", options.file.c_str(),
                  sounding.levels.size(), source.c_str(), options.out.c_str());
-    return 0;
+    return exit_code::completed;
 }
 
 }  // namespace convcast

@@ -2,6 +2,7 @@
 // A4 page in SVG that shows the sounding, the cloud's growth and the report.
 
 #include <cstdio>
+#include <optional>
 
 #include "cli/case_view.h"
 #include "cli/commands.h"
@@ -14,22 +15,26 @@ namespace convcast {
 namespace {
 
 constexpr ViewCommand plot_view{
-    "plot", "case.svg",
-    "usage: convcast plot [CASE_DIR] [-o FILE]\n"
-    "  Runs the case in CASE_DIR (default: the current folder) exactly as the plain run,\n"
-    "  and draws it on one A4 page in SVG, FILE (default: CASE_DIR/case.svg): a Skew-T\n"
-    "  log-p diagram of the sounding, a time-height section of the cloud and the report.\n",
-    false};
+    {"plot", "usage: convcast plot [CASE_DIR] [-o FILE]\n",
+     "Runs the case in CASE_DIR (default: the current folder) exactly as the plain run,\n"
+     "and draws it on one A4 page in SVG, FILE: a Skew-T log-p diagram of the\n"
+     "sounding, a time-height section of the cloud and the report.\n"
+     "\n"
+     "  -o FILE, --output FILE  the file to write (default: CASE_DIR/case.svg); a\n"
+     "                   relative name is taken from the current folder, and it may\n"
+     "                   not name one of the run's own files\n"
+     "  -h, --help       this text\n"
+     "\n"
+     "Exit status: 0 completed; 1 usage error (nothing run); 2 bad input (no page);\n"
+     "3 completed, but the model state became non-finite (the page is drawn, with\n"
+     "the warning under its title); 4 a file could not be written; 5 internal error.\n"},
+    "case.svg", false};
 
 }  // namespace
 
 int plot_command(std::span<const std::string_view> args) {
     ViewArguments arguments;
-    switch (parse_view_arguments(args, plot_view, arguments)) {
-    case ParseOutcome::help: return 0;
-    case ParseOutcome::bad_command_line: return command_line_status;
-    case ParseOutcome::run: break;
-    }
+    if (const std::optional<int> status = parse_view_arguments(args, plot_view, arguments)) return *status;
 
     PlotInput input;
     input.case_name = case_name_of(arguments.case_dir);

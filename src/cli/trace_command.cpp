@@ -2,6 +2,7 @@
 // time-height table of the cloud (see trace.h for its columns).
 
 #include <cstdio>
+#include <optional>
 
 #include "cli/case_view.h"
 #include "cli/commands.h"
@@ -13,23 +14,28 @@ namespace convcast {
 namespace {
 
 constexpr ViewCommand trace_view{
-    "trace", "trace.csv",
-    "usage: convcast trace [CASE_DIR] [-o FILE] [--every N]\n"
-    "  Runs the case in CASE_DIR (default: the current folder) exactly as the plain run,\n"
-    "  and writes the time-height trace of the cloud as CSV to FILE (default:\n"
-    "  CASE_DIR/trace.csv): one row per recorded step and model level. With --every N\n"
-    "  only every N-th step is recorded, and always the last one.\n",
-    true};
+    {"trace", "usage: convcast trace [CASE_DIR] [-o FILE] [--every N]\n",
+     "Runs the case in CASE_DIR (default: the current folder) exactly as the plain run,\n"
+     "and writes the time-height trace of the cloud as CSV to FILE: one row per\n"
+     "recorded step and model level.\n"
+     "\n"
+     "  -o FILE, --output FILE  the file to write (default: CASE_DIR/trace.csv); a\n"
+     "                   relative name is taken from the current folder, and it may\n"
+     "                   not name one of the run's own files\n"
+     "  --every N        record only every N-th step, and always the last one\n"
+     "                   (default: every step)\n"
+     "  -h, --help       this text\n"
+     "\n"
+     "Exit status: 0 completed; 1 usage error (nothing run); 2 bad input (no trace);\n"
+     "3 completed, but the model state became non-finite (the trace is written);\n"
+     "4 a file could not be written; 5 internal error.\n"},
+    "trace.csv", true};
 
 }  // namespace
 
 int trace_command(std::span<const std::string_view> args) {
     ViewArguments arguments;
-    switch (parse_view_arguments(args, trace_view, arguments)) {
-    case ParseOutcome::help: return 0;
-    case ParseOutcome::bad_command_line: return command_line_status;
-    case ParseOutcome::run: break;
-    }
+    if (const std::optional<int> status = parse_view_arguments(args, trace_view, arguments)) return *status;
 
     TimeHeightTrace trace(arguments.every);
     RunOptions options;

@@ -96,6 +96,15 @@ TEST(ImportCommand, FailedImportLeavesTheExistingOutputUntouched) {
     EXPECT_EQ(files, 5);  // input.dat, stderr.txt and the three sources
 }
 
+TEST(ImportCommand, OptionsTakeTheirValueInlineAndDoubleDashEndsThem) {
+    ScratchDir dir;
+    spit(dir / "-odd.csv", "p,t,td\n1000,20,10\n850,10,5\n700,0,-5\n");
+    const Outcome o = run_import(dir.path(), "--output=out.dat --top=800 -- -odd.csv");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(slurp(dir / "out.dat"), "1000 20 10\n850 10 5\n");
+    EXPECT_NE(o.err.find("convcast: -odd.csv: 2 levels (CSV) written to out.dat\n"), std::string::npos) << o.err;
+}
+
 TEST(ImportCommand, UsageErrorsExitWithOne) {
     ScratchDir dir;
     spit(dir / "input.dat", "p,t,td\n1000,20,10\n900,15,5\n");
@@ -105,29 +114,48 @@ TEST(ImportCommand, UsageErrorsExitWithOne) {
     } cases[] = {
         {"", "the FILE to import is missing"},
         {"input.dat --frobnicate", "unknown option '--frobnicate'"},
-        {"input.dat --top", "--top needs a pressure in hPa"},
-        {"input.dat --top -5", "--top needs a pressure in hPa"},
-        {"input.dat --index 0", "--index needs the number of the sounding"},
-        {"input.dat --date 2010-06-01", "--date needs the date and hour as YYYYMMDDHH"},
+        {"input.dat --top", "--top needs a value: a pressure in hPa above 0"},
+        {"input.dat --top -5", "--top '-5': expected a pressure in hPa above 0"},
+        {"input.dat --top=50hPa", "--top '50hPa': expected a pressure in hPa above 0"},
+        {"input.dat --index 0", "--index '0': expected the number of the sounding in the file, a whole number of"},
+        {"input.dat --date 2010-06-01", "--date '2010-06-01': expected the date and hour as YYYYMMDDHH"},
+        {"input.dat -o ''", "-o '': expected the name of the file to write"},
         {"input.dat --index 1 --date 2010060112", "with --index or with --date, not both"},
-        {"input.dat other.dat", "one FILE only"},
+        {"input.dat other.dat", "one FILE expected, found a second one, 'other.dat'"},
         {"input.dat", "'input.dat' is the file being imported"},
         {"./input.dat -o input.dat", "'input.dat' is the file being imported"},
     };
     for (const auto& c : cases) {
         const Outcome o = run_import(dir.path(), c.args);
         EXPECT_EQ(o.status, 1) << c.args;
-        EXPECT_EQ(o.err.rfind("convcast: import: ", 0), 0u) << o.err;
+        EXPECT_EQ(o.err.rfind("convcast import: ", 0), 0u) << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
+        EXPECT_NE(o.err.find("\nusage: convcast import FILE"), std::string::npos) << o.err;
     }
     EXPECT_EQ(slurp(dir / "input.dat"), "p,t,td\n1000,20,10\n900,15,5\n");
+
+    const Outcome help = run_import(dir.path(), "--help > help.txt");
+    EXPECT_EQ(help.status, 0);
+    EXPECT_EQ(help.err, "");
+    EXPECT_EQ(slurp(dir / "help.txt").rfind("usage: convcast import FILE", 0), 0u);
+}
+
+TEST(ImportCommand, SourceThatCannotBeReadExitsWithTwoAndOutputThatCannotBeWrittenWithFour) {
+    ScratchDir dir;
+    spit(dir / "two.csv", "p,t,td\n1000,20,10\n850,10,5\n");
 
     const Outcome missing = run_import(dir.path(), "absent.txt");
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err.rfind("convcast: ", 0), 0u);
     EXPECT_NE(missing.err.find("absent.txt"), std::string::npos) << missing.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "input.dat"));
 
-    EXPECT_EQ(run_import(dir.path(), "--help").status, 0);
+    const Outcome unwritable = run_import(dir.path(), "two.csv -o no_folder/input.dat");
+    EXPECT_EQ(unwritable.status, 4) << unwritable.err;
+    EXPECT_EQ(unwritable.err.rfind("convcast: ", 0), 0u) << unwritable.err;
+    EXPECT_NE(unwritable.err.find("no_folder/input.dat"), std::string::npos) << unwritable.err;
+    EXPECT_EQ(unwritable.err.find("written to"), std::string::npos) << unwritable.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "no_folder"));
 }
 
 }  // namespace

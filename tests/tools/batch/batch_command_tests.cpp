@@ -223,19 +223,38 @@ TEST(BatchCommand, UsageErrorsRunNothingAndLeaveTheSummaryFileAlone) {
         {"run a --bogus --summary summary.csv", "unknown option '--bogus'"},
         {"run --summary summary.csv", "no case folder given"},
         {"run --cases no_list.txt --summary summary.csv", "no_list.txt"},
-        {"run a --summary", "--summary: a value is expected after it"},
+        {"run a --summary", "--summary needs a value: the name of the summary file"},
+        {"run a --summary=", "--summary '': expected the name of the summary file"},
+        {"run a --jobs=4097 --summary summary.csv", "--jobs '4097': expected the number of cases to run at a time"},
+        {"run a --quiet=yes --summary summary.csv", "--quiet takes no value, found '--quiet=yes'"},
+        {"run a - --summary summary.csv", "'-' is not a case folder; use --cases - to read the folders from stdin"},
+        {"run a '' --summary summary.csv", "an empty CASE_DIR was given"},
     };
     for (const auto& [args, message] : cases) {
         SCOPED_TRACE(args);
         EXPECT_EQ(convcast_in(dir.path(), args), 1);
         const std::string err = slurp(dir / "stderr.txt");
-        EXPECT_EQ(err.rfind("convcast: run: ", 0), 0u) << err;
+        EXPECT_EQ(err.rfind("convcast run: ", 0), 0u) << err;
+        EXPECT_NE(err.find("\nusage: convcast run CASE_DIR..."), std::string::npos) << err;
         EXPECT_NE(err.find(message), std::string::npos) << err;
         EXPECT_EQ(slurp(dir / "summary.csv"), "kept\n");
         EXPECT_FALSE(fs::exists(dir / "a" / "error.log"));
     }
     EXPECT_EQ(convcast_in(dir.path(), "run --help"), 0);
     EXPECT_NE(slurp(dir / "stdout.txt").find("--shard I/N"), std::string::npos);
+}
+
+TEST(BatchCommand, InlineValuesCaseListsInPlaceAndCaseFoldersAfterDoubleDash) {
+    ScratchDir dir;
+    spit(dir / "list.txt", "listed\n");
+    // No model run: the folders are missing, so each case is an input error.
+    EXPECT_EQ(convcast_in(dir.path(), "run first --jobs=2 --quiet --cases=list.txt --summary=summary.csv -- -odd"), 2);
+    const auto rows = parse_csv(slurp(dir / "summary.csv"));
+    ASSERT_EQ(rows.size(), 4u);
+    EXPECT_EQ(rows[1][0], "first");
+    EXPECT_EQ(rows[2][0], "listed");  // where --cases stands on the command line
+    EXPECT_EQ(rows[3][0], "-odd");
+    EXPECT_EQ(rows[3][9], "2");
 }
 
 TEST(BatchCommand, SummaryThatCannotBeWrittenIsAFileError) {

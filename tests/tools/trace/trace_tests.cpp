@@ -282,9 +282,9 @@ TEST_P(CommandLineRefused, BeforeAnythingIsWritten) {
     spit(dir / "case" / "output.dat", "an earlier report\r\n");
     const ProgramRun run = run_program(dir / "case", p.args, dir.path());
     EXPECT_EQ(run.status, 1);
-    EXPECT_THAT(run.err, StartsWith("convcast: " + p.args.front() + ": "));
+    EXPECT_THAT(run.err, StartsWith("convcast " + p.args.front() + ": "));
     EXPECT_THAT(run.err, HasSubstr(p.message_has));
-    EXPECT_THAT(run.err, HasSubstr("usage: convcast " + p.args.front()));
+    EXPECT_THAT(run.err, HasSubstr("\nusage: convcast " + p.args.front() + " [CASE_DIR]"));
     EXPECT_EQ(slurp(dir / "case" / "output.dat"), "an earlier report\r\n");
     EXPECT_FALSE(fs::exists(dir / "case" / "error.log"));
     EXPECT_FALSE(fs::exists(dir / "case" / "trace.csv"));
@@ -294,13 +294,17 @@ TEST_P(CommandLineRefused, BeforeAnythingIsWritten) {
 INSTANTIATE_TEST_SUITE_P(
     Cases, CommandLineRefused,
     ::testing::Values(
-        BadCommandLine{"every_zero", {"trace", "--every", "0"}, "found '0'"},
-        BadCommandLine{"every_not_a_number", {"trace", "--every", "5x"}, "found '5x'"},
-        BadCommandLine{"every_missing", {"trace", "--every"}, "'--every' needs a value"},
-        BadCommandLine{"output_missing", {"plot", "-o"}, "'-o' needs a value"},
+        BadCommandLine{"every_zero", {"trace", "--every", "0"},
+                       "--every '0': expected the step interval of the trace, a whole number of at least 1"},
+        BadCommandLine{"every_not_a_number", {"trace", "--every", "5x"}, "--every '5x': expected"},
+        BadCommandLine{"every_inline_negative", {"trace", "--every=-2"}, "--every '-2': expected"},
+        BadCommandLine{"every_missing", {"trace", "--every"}, "--every needs a value: the step interval"},
+        BadCommandLine{"output_missing", {"plot", "-o"}, "-o needs a value: the name of the file to write"},
+        BadCommandLine{"output_empty", {"plot", "--output="}, "--output '': expected the name of the file to write"},
         BadCommandLine{"unknown_option", {"trace", "--each", "3"}, "unknown option '--each'"},
         BadCommandLine{"every_for_plot", {"plot", "--every", "3"}, "unknown option '--every'"},
-        BadCommandLine{"two_folders", {"trace", ".", "other"}, "found a second one, 'other'"},
+        BadCommandLine{"help_with_value", {"plot", "--help=all"}, "--help takes no value"},
+        BadCommandLine{"two_folders", {"trace", ".", "other"}, "one CASE_DIR expected, found a second one, 'other'"},
         BadCommandLine{"output_is_the_report", {"trace", "-o", "output.dat"}, "names a file of the run itself"},
         BadCommandLine{"output_is_the_sounding", {"plot", ".", "-o", "./input.dat"}, "names a file of the run itself"},
         BadCommandLine{"output_folder_missing", {"plot", "-o", "no/such/page.svg"},
@@ -310,11 +314,18 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(TraceCommand, HelpGoesToStandardOutput) {
     ScratchDir dir;
     for (const char* command : {"trace", "plot"}) {
+        SCOPED_TRACE(command);
         const ProgramRun run = run_program(dir.path(), {command, "--help"}, dir.path());
         EXPECT_EQ(run.status, 0);
-        EXPECT_THAT(run.out, StartsWith(std::string("usage: convcast ") + command));
+        EXPECT_THAT(run.out, StartsWith(std::string("usage: convcast ") + command + " [CASE_DIR] [-o FILE]"));
+        EXPECT_THAT(run.out, HasSubstr("-o FILE, --output FILE"));
+        EXPECT_THAT(run.out, HasSubstr("Exit status: 0 completed; 1 usage error"));
         EXPECT_TRUE(run.err.empty());
+        const ProgramRun short_form = run_program(dir.path(), {command, "-h"}, dir.path());
+        EXPECT_EQ(short_form.status, 0);
+        EXPECT_EQ(short_form.out, run.out);
     }
+    EXPECT_THAT(run_program(dir.path(), {"trace", "--help"}, dir.path()).out, HasSubstr("--every N"));
 }
 
 }  // namespace
