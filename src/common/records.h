@@ -75,6 +75,9 @@ struct ForecastSummary {
     double max_updraft_ms = 0;
     double dangerous_hail_bottom_km = 1.0e9;
     double dangerous_hail_top_km = 0;
+    // The especially dangerous class ("особо опасного размера", mean radius of
+    // 1 mm and more): every file and table for people names it
+    // especially_dangerous_hail_*.
     double severe_hail_bottom_km = 1.0e9;
     double severe_hail_top_km = 0;
     std::int32_t thunderstorm_forecast = 0;

@@ -39,7 +39,7 @@ double content_g_m3(double mixing_ratio, double air_density_cgs) {
 const char* trace_header() {
     return "step,level,time_min,height_km,updraft_m_s,temperature_excess_k,cloud_water_g_m3,rain_g_m3,hail_g_m3,"
            "hail_mean_radius_mm,cloud_top_km,cloud_base_km,max_top_km,max_thickness_km,max_updraft_m_s,"
-           "dangerous_hail_bottom_km,dangerous_hail_top_km,severe_hail_bottom_km,severe_hail_top_km";
+           "dangerous_hail_bottom_km,dangerous_hail_top_km,especially_dangerous_hail_bottom_km,especially_dangerous_hail_top_km";
 }
 
 void TimeHeightTrace::start(const Settings& settings) {

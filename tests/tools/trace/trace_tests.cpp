@@ -175,7 +175,7 @@ TEST_P(TraceAgainstReport, LastStepHoldsTheReportedValuesAndTheMaximaOfTheSteps)
     std::vector<double> reported = report_numbers(dir / "case" / "output.dat");
     std::vector<double> traced = {table.number(last, "max_top_km"), table.number(last, "max_thickness_km"),
                                   table.number(last, "max_updraft_m_s")};
-    for (const char* layer : {"dangerous_hail", "severe_hail"}) {
+    for (const char* layer : {"dangerous_hail", "especially_dangerous_hail"}) {
         const std::string bottom = table.at(last, std::string(layer) + "_bottom_km");
         const std::string top = table.at(last, std::string(layer) + "_top_km");
         EXPECT_EQ(bottom.empty(), top.empty());
