@@ -59,7 +59,9 @@ struct Column {
         double t, td, w, tv;
     };
     [[nodiscard]] Air at(double q) const {
-        const auto [k, f] = locate(q);
+        const std::pair<std::size_t, double> layer = locate(q);
+        const std::size_t k = layer.first;
+        const double f = layer.second;
         const auto mix = [&](const std::vector<double>& v) { return v[k] + f * (v[k + 1] - v[k]); };
         const double tq = mix(t);
         const double wq = mix(w);
@@ -619,7 +621,8 @@ IndicesReport indices_report(const Sounding& sounding, const Settings* settings)
     }
     if (raised > 0)
         notes.push_back("the adjustment brings the dew point above the temperature at " + std::to_string(raised) +
-                        (raised == 1 ? " level" : " levels") + "; the dew point is taken equal to the temperature there");
+                        (raised == 1 ? " level" : " levels") +
+                        "; the dew point is taken equal to the temperature there");
     report.adjusted = compute_indices(adjusted.pressure_hpa.values(), adjusted.temperature_c.values(),
                                       adjusted.dew_point_c.values());
     report.adjusted->notes.insert(report.adjusted->notes.begin(), notes.begin(), notes.end());

@@ -155,7 +155,8 @@ std::string indices_json(const IndicesReport& report) {
 }
 
 std::string indices_table(const IndicesReport& report) {
-    std::string out = "Indices of the sounding as observed (" + std::to_string(report.level_count) + " levels used)\n\n";
+    std::string out =
+        "Indices of the sounding as observed (" + std::to_string(report.level_count) + " levels used)\n\n";
     table_indices(out, report);
     if (report.adjusted) {
         out += "\nIndices of the sounding after the low-level adjustment (" +
