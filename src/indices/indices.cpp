@@ -434,7 +434,10 @@ void compute(const Column& c, Indices& r, Reasons& reasons) {
         r.surface.start_pressure_hpa = c.p[0];
     }
 
-    // Mixed-layer parcel, and the lifted indices from it.
+    // Mixed-layer parcel, and the lifted indices from it: the environment's
+    // temperature at 500 hPa minus the parcel's (Galway, J. G., 1956: The
+    // lifted index as a predictor of latent instability. Bull. Amer. Meteor.
+    // Soc., 37, 528-529), and the same with virtual temperatures.
     std::optional<ParcelCurve> mixed;
     std::string mixed_why;
     if (std::optional<LayerMean> mean = mixed_layer_mean(c, mixed_why)) {
@@ -488,6 +491,13 @@ void compute(const Column& c, Indices& r, Reasons& reasons) {
     }
 
     // Showalter index, K index and the totals: 850, 700 and 500 hPa.
+    // Showalter, A. K., 1953: A stability index for thunderstorm forecasting.
+    //   Bull. Amer. Meteor. Soc., 34, 250-252: the lifted index of the 850 hPa air.
+    // George, J. J., 1960: Weather Forecasting for Aeronautics. Academic Press:
+    //   K = (T850 - T500) + Td850 - (T700 - Td700).
+    // Miller, R. C., 1972: Notes on analysis and severe-storm forecasting
+    //   procedures of the Air Force Global Weather Central. AWS Tech. Rep. 200:
+    //   cross totals Td850 - T500, vertical totals T850 - T500, totals their sum.
     if (const std::string out = spans(c, 850, 500); !out.empty()) {
         for (const char* key : {"showalter_index", "k_index", "cross_totals", "vertical_totals", "totals_totals"})
             reasons.add(key, out);
@@ -520,7 +530,8 @@ void compute(const Column& c, Indices& r, Reasons& reasons) {
     else
         r.thickness_1000_500_m = c.height_at(500) - c.height_at(1000);
 
-    // Freezing level: the lowest height where the temperature is 0 C.
+    // Freezing level: the lowest height where the temperature is 0 C (AMS
+    // Glossary of Meteorology).
     {
         std::vector<std::optional<double>> values;
         for (std::size_t k = 0; k < c.size(); ++k) values.push_back(c.t[k] - kelvin);
@@ -529,7 +540,7 @@ void compute(const Column& c, Indices& r, Reasons& reasons) {
             c, values, [&](double q) { return std::optional<double>(c.at(q).t - kelvin); }, "temperature", why);
         if (!r.freezing_level_m) reasons.add("freezing_level_m", why);
     }
-    // Wet-bulb zero: the same of the wet-bulb temperature.
+    // Wet-bulb zero: the same of the wet-bulb temperature (Normand's rule).
     {
         std::vector<std::optional<double>> values;
         for (std::size_t k = 0; k < c.size(); ++k) {
