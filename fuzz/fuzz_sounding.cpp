@@ -1,6 +1,9 @@
 // input.dat: reading, validation and, on what validates, the conditioning
 // stages (thinning, low-level adjustment, humidity and heights) under a few
-// settings, each checked against the properties the next stage relies on.
+// settings, each checked against the properties the next stage relies on;
+// and the parcel diagnostics and indices of the sounding, as observed and
+// adjusted, which must report only finite numbers and say why the others
+// are empty.
 
 #include <cmath>
 #include <cstdint>
@@ -9,6 +12,7 @@
 #include "common/error_log.h"
 #include "common/run_stop.h"
 #include "forecast/settings_text.h"
+#include "indices/indices.h"
 #include "sounding/conditioning.h"
 #include "sounding/sounding_file.h"
 #include "fuzz_support.h"
@@ -91,6 +95,32 @@ void check_conditioned(const SoundingTables& adjusted, const ConditionedSounding
                 "level " + std::to_string(i));
 }
 
+void check_indices(const Indices& r, std::string_view set) {
+    for (const IndexValue& v : index_values(r)) {
+        if (v.value)
+            require(std::isfinite(*v.value) && r.reason(v.name) == nullptr,
+                    "an index is not finite, or is set and has a reason for being empty", v.name);
+        else
+            require(r.reason(v.name) != nullptr && !r.reason(v.name)->empty(), "an empty index gives no reason",
+                    v.name);
+    }
+    for (const Parcel* p : {&r.surface, static_cast<const Parcel*>(&r.mixed_layer), &r.most_unstable})
+        for (const ParcelPoint& x : p->path)
+            require(std::isfinite(x.pressure_hpa) && std::isfinite(x.temperature_c) &&
+                        std::isfinite(x.virtual_temperature_c),
+                    "a parcel path has a point that is not finite", set);
+}
+
+void check_report(const IndicesReport& report, const Settings* settings) {
+    check_indices(report, "observed");
+    const bool adjusting = settings && (settings->t_adjust_on != 0 || settings->td_adjust_on != 0);
+    require(report.adjusted.has_value() == adjusting, "an adjusted set without an adjustment, or none with one");
+    if (report.adjusted) check_indices(*report.adjusted, "adjusted");
+    const std::string json = indices_json(report);
+    require(json.find("nan") == std::string::npos && json.find("inf") == std::string::npos,
+            "the JSON of the indices holds a number that is not finite");
+}
+
 // The example's settings, and variants that turn thinning off, thin hard, or
 // adjust the lowest levels up to pressures met in the sounding itself.
 std::vector<Settings> settings_variants(const Sounding& s) {
@@ -135,6 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check_validated(sounding);
+    check_report(indices_report(sounding), nullptr);
 
     for (const Settings& settings : settings_variants(sounding)) {
         Sounding copy = sounding;
@@ -144,6 +175,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check_adjusted(thinned, adjusted, settings);
         const ConditionedSounding conditioned = derive_humidity_and_heights(adjusted);
         check_conditioned(adjusted, conditioned);
+        if (settings.t_adjust_on != 0 || settings.td_adjust_on != 0)
+            check_report(indices_report(sounding, &settings), &settings);
     }
     return 0;
 }

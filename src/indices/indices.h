@@ -1,0 +1,142 @@
+#pragma once
+// Parcel diagnostics and stability indices of a sounding, from its levels
+// alone: the surface, mixed-layer and most-unstable parcels (CAPE, CIN, LCL,
+// LFC, EL), the lifted and Showalter indices, K and the totals, precipitable
+// water, the 1000-500 hPa thickness, the freezing and wet-bulb-zero levels.
+//
+// They describe the sounding as observed (every level of input.dat, no
+// thinning) and, when the settings adjust the lowest levels, the sounding as
+// the run sees it after that adjustment. They are computed in double
+// precision with the formulas named in indices/thermodynamics.h and do not
+// enter the forecast.
+//
+// A value that cannot be had is empty, and the record keeps the reason under
+// the value's name ("lifted_index", "surface.el_pressure_hpa"). Every value
+// that is set is finite.
+
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/records.h"
+#include "common/settings.h"
+
+namespace convcast {
+
+// One point of a parcel's path, for drawing it on a thermodynamic diagram.
+struct ParcelPoint {
+    double pressure_hpa = 0;
+    double temperature_c = 0;
+    double virtual_temperature_c = 0;
+};
+
+// A lifted parcel: dry-adiabatic from its start to the LCL, pseudo-adiabatic
+// above. CAPE and CIN integrate its virtual-temperature excess over the
+// environment; heights are above the lowest level of the sounding.
+struct Parcel {
+    std::optional<double> start_pressure_hpa;
+    std::optional<double> cape_jkg;  // positive area between the LFC and the EL (or the top); 0 without an LFC
+    std::optional<double> cin_jkg;   // negative area below the LFC, <= 0; 0 without an LFC
+    std::optional<double> lcl_pressure_hpa;
+    std::optional<double> lcl_temperature_k;
+    std::optional<double> lcl_height_m;
+    std::optional<double> lfc_pressure_hpa;
+    std::optional<double> lfc_height_m;
+    std::optional<double> el_pressure_hpa;
+    std::optional<double> el_height_m;
+    // Start, LCL, every level above the start and steps between them, up to
+    // where the parcel was followed (the top of the sounding); lowest first.
+    std::vector<ParcelPoint> path;
+};
+
+// The mixed-layer parcel: mean potential temperature and mixing ratio of the
+// lowest 500 m (weighted by pressure), started at the lowest level.
+struct MixedLayerParcel : Parcel {
+    std::optional<double> mean_potential_temperature_k;
+    std::optional<double> mean_mixing_ratio_gkg;
+};
+
+// Why a value is empty.
+struct NullReason {
+    std::string name;    // "k_index", "mixed_layer.lfc_height_m"
+    std::string reason;  // "the sounding ends below 500 hPa (at 620 hPa)"
+};
+
+struct Indices {
+    int level_count = 0;  // levels of the sounding used (see notes when fewer than given)
+    Parcel surface;
+    MixedLayerParcel mixed_layer;
+    Parcel most_unstable;
+    std::optional<double> lifted_index;          // K, T(500) environment minus mixed-layer parcel
+    std::optional<double> lifted_index_virtual;  // K, the same with virtual temperatures
+    std::optional<double> showalter_index;       // K, the same for the parcel of 850 hPa
+    std::optional<double> k_index;
+    std::optional<double> cross_totals;
+    std::optional<double> vertical_totals;
+    std::optional<double> totals_totals;
+    std::optional<double> precipitable_water_mm;  // whole sounding
+    std::optional<double> thickness_1000_500_m;
+    std::optional<double> freezing_level_m;       // above the lowest level
+    std::optional<double> wet_bulb_zero_m;        // above the lowest level
+    std::vector<NullReason> null_reasons;         // one for each empty value, in field order
+    std::vector<std::string> notes;               // what was done to the levels before the indices
+
+    // The reason an empty value is empty, or nullptr.
+    [[nodiscard]] const std::string* reason(std::string_view name) const;
+};
+
+// The indices of the sounding as observed and, when an adjustment is on,
+// of the sounding after it.
+struct IndicesReport : Indices {
+    std::optional<Indices> adjusted;
+};
+
+// The indices of the levels, lowest first. Levels are used from the first up
+// to the last one before a level that is out of order or out of range
+// (pressure not below the one under it or above 1200 hPa, temperature above
+// 60 °C, dew point above the temperature or below -150 °C, vapour pressure a
+// tenth of the pressure or more); a note says which were left out.
+[[nodiscard]] Indices compute_indices(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
+                                      std::span<const double> dew_point_c);
+
+// The indices of every level of the sounding (the thinning flags are ignored).
+[[nodiscard]] Indices compute_indices(const Sounding& sounding);
+
+// The indices of the sounding and, when `settings` is given and turns the
+// temperature or dew-point adjustment on, those of the sounding adjusted as
+// the run adjusts it (adjust_low_levels on all its levels). Where the
+// adjustment brings a dew point above the temperature, the dew point is
+// taken equal to the temperature, and a note says so.
+[[nodiscard]] IndicesReport indices_report(const Sounding& sounding, const Settings* settings = nullptr);
+
+// ---------------------------------------------------------------------------
+// The values by name, for output and checks.
+
+struct IndexValue {
+    std::string name;   // "surface.cape_jkg", "k_index"
+    std::string_view label;  // "CAPE", "K index"
+    std::string_view unit;   // "J/kg", "" for none
+    int decimals = 2;        // for printing
+    std::optional<double> value;
+};
+
+// Every value of the record in output order: the three parcels (the mixed
+// layer with its two means), then the scalar indices.
+[[nodiscard]] std::vector<IndexValue> index_values(const Indices& indices);
+
+// ---------------------------------------------------------------------------
+// Output.
+
+// One JSON object: "surface", "mixed_layer", "most_unstable" (objects of the
+// parcel values), the scalar indices, and "adjusted" of the same layout when
+// there is an adjusted set. Empty values are null; numbers are written
+// without the locale. Ends without a line end.
+[[nodiscard]] std::string indices_json(const IndicesReport& report);
+
+// A text table of the values, and for every empty value why it is empty;
+// then the adjusted set the same way. Lines end in "\n".
+[[nodiscard]] std::string indices_table(const IndicesReport& report);
+
+}  // namespace convcast
