@@ -4,7 +4,16 @@
 #include <cstdio>
 #include <optional>
 
+#include <algorithm>
+#include <cmath>
+#include <exception>
+#include <filesystem>
+
 #include "cli/case_view.h"
+#include "common/number_reader.h"
+#include "files/files.h"
+#include "indices/indices.h"
+#include "sounding/sounding_file.h"
 #include "cli/commands.h"
 #include "forecast/report_text.h"
 #include "io/case_run.h"
@@ -30,6 +39,66 @@ constexpr ViewCommand plot_view{
      "the warning under its title); 4 a file could not be written; 5 internal error.\n"},
     "case.svg", false};
 
+ParcelDrawing drawing_of(const Parcel& parcel, std::string name) {
+    ParcelDrawing d;
+    d.name = std::move(name);
+    for (const ParcelPoint& point : parcel.path) {
+        d.pressure_hpa.push_back(point.pressure_hpa);
+        d.temperature_c.push_back(point.temperature_c);
+    }
+    d.lcl_pressure_hpa = parcel.lcl_pressure_hpa;
+    d.lfc_pressure_hpa = parcel.lfc_pressure_hpa;
+    d.el_pressure_hpa = parcel.el_pressure_hpa;
+    return d;
+}
+
+std::string index_line(std::string_view label, const std::optional<double>& value, int decimals,
+                       std::string_view unit) {
+    std::string line(label);
+    line.resize(std::max<std::size_t>(line.size(), 9), ' ');
+    line += value ? fixed_text(*value, decimals) : std::string("-");
+    if (value && !unit.empty()) {
+        line += ' ';
+        line += unit;
+    }
+    return line;
+}
+
+// The parcels and the main indices of the sounding the model ran on (the
+// adjusted one when the settings adjust the lowest levels). The input was
+// read and validated by the run just before.
+void add_sounding_indices(PlotInput& input, const std::filesystem::path& sounding_file, const Settings& settings) {
+    try {
+        const Sounding sounding = read_sounding_levels(read_file(sounding_file));
+        const IndicesReport report = indices_report(sounding, &settings);
+        const Indices& ix = report.adjusted ? *report.adjusted : static_cast<const Indices&>(report);
+        input.parcels.push_back(drawing_of(ix.mixed_layer, report.adjusted ? "mixed-layer parcel (adjusted)"
+                                                                           : "mixed-layer parcel"));
+        // The most unstable parcel is drawn where its path is not the mixed layer's.
+        const auto& ml = ix.mixed_layer.path;
+        const auto& mu = ix.most_unstable.path;
+        const bool distinct = !mu.empty() && (ml.empty() || std::abs(mu.front().pressure_hpa - ml.front().pressure_hpa) > 0.5 ||
+                                              std::abs(mu.front().temperature_c - ml.front().temperature_c) > 0.1 ||
+                                              std::abs(mu.back().temperature_c - ml.back().temperature_c) > 0.1);
+        if (distinct) input.parcels.push_back(drawing_of(ix.most_unstable, "most-unstable parcel"));
+        input.index_lines = {
+            index_line("ML CAPE", ix.mixed_layer.cape_jkg, 0, "J/kg"),
+            index_line("ML CIN", ix.mixed_layer.cin_jkg, 0, "J/kg"),
+            index_line("MU CAPE", ix.most_unstable.cape_jkg, 0, "J/kg"),
+            index_line("LCL", ix.mixed_layer.lcl_height_m, 0, "m"),
+            index_line("LFC", ix.mixed_layer.lfc_height_m, 0, "m"),
+            index_line("EL", ix.mixed_layer.el_height_m, 0, "m"),
+            index_line("LI", ix.lifted_index, 1, "K"),
+            index_line("K index", ix.k_index, 1, ""),
+            index_line("TT", ix.totals_totals, 1, ""),
+            index_line("PW", ix.precipitable_water_mm, 1, "mm"),
+        };
+        if (report.adjusted) input.index_lines.push_back("(adjusted sounding)");
+    } catch (const std::exception&) {
+        // The page is still drawn, without the parcels: the indices are a context, not the forecast.
+    }
+}
+
 }  // namespace
 
 int plot_command(std::span<const std::string_view> args) {
@@ -40,8 +109,12 @@ int plot_command(std::span<const std::string_view> args) {
     input.case_name = case_name_of(arguments.case_dir);
     PlotRecorder recorder(input);
     RunOptions options;
+    std::optional<Settings> settings_used;
     options.on_prepared = [&](const Settings& settings, const ConditionedSounding& sounding,
-                              const EnvironmentProfile&) { recorder.prepared(settings, sounding); };
+                              const EnvironmentProfile&) {
+        recorder.prepared(settings, sounding);
+        settings_used = settings;
+    };
     options.observer = [&](const ModelColumn& column, const ForecastSummary& summary) {
         recorder.observe(column, summary);
     };
@@ -54,6 +127,7 @@ int plot_command(std::span<const std::string_view> args) {
     input.report_lines = forecast_report_lines(result.summary);
     input.freezing_level_km = result.freezing_level_km;
     if (result.outcome != RunOutcome::completed) input.warning = result.message;
+    if (settings_used) add_sounding_indices(input, arguments.case_dir / "input.dat", *settings_used);
     return write_view_file(arguments.output, svg_page(input), result, "plot");
 }
 

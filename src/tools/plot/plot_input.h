@@ -34,6 +34,16 @@ struct CloudProfile {
     std::vector<double> temperature_c;
 };
 
+// A lifted parcel of the sounding, for the Skew-T: its path and levels.
+struct ParcelDrawing {
+    std::string name;                   // "mixed-layer parcel"
+    std::vector<double> pressure_hpa;   // the path, lowest first
+    std::vector<double> temperature_c;
+    std::optional<double> lcl_pressure_hpa;
+    std::optional<double> lfc_pressure_hpa;
+    std::optional<double> el_pressure_hpa;
+};
+
 struct PlotInput {
     std::string case_name;
     double dz_m = 0;
@@ -52,6 +62,10 @@ struct PlotInput {
 
     std::vector<SectionSample> section;  // in order of time
     std::optional<CloudProfile> cloud_profile;
+    // The mixed-layer parcel first, the most unstable one when it differs;
+    // CAPE and CIN are shaded for the first.
+    std::vector<ParcelDrawing> parcels;
+    std::vector<std::string> index_lines;  // the main indices, for a box on the Skew-T
     ForecastSummary summary;
     std::vector<std::string> report_lines;  // the report in UTF-8, for the caption
     double freezing_level_km = 0;

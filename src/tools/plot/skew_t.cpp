@@ -1,6 +1,8 @@
 #include "tools/plot/skew_t.h"
 
+#include <algorithm>
 #include <cmath>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,6 +67,74 @@ public:
 private:
     Box box_;
 };
+
+// Characters of a UTF-8 text (for the width of a box of monospaced text).
+std::size_t utf8_length(const std::string& text) {
+    std::size_t n = 0;
+    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+    return n;
+}
+
+// The environment's temperature at `p_hpa`, linear in log p between the
+// sounding's levels; NaN outside them.
+double environment_temperature_c(const PlotInput& in, double p_hpa) {
+    const std::vector<double>& p = in.sounding_pressure_hpa;
+    for (std::size_t i = 1; i < p.size(); ++i) {
+        if (p_hpa > p[i - 1] || p_hpa < p[i]) continue;
+        const double w = std::log(p[i - 1] / p_hpa) / std::log(p[i - 1] / p[i]);
+        return in.sounding_temperature_c[i - 1] + w * (in.sounding_temperature_c[i] - in.sounding_temperature_c[i - 1]);
+    }
+    return std::nan("");
+}
+
+// The areas between the parcel and the environment: positive between the
+// LFC and the EL (CAPE), negative below the LFC (CIN), each run of points of
+// one sign a polygon of its own.
+void shade_parcel_areas(Svg& svg, const SkewT& skew, const PlotInput& in, const ParcelDrawing& parcel) {
+    if (!parcel.lfc_pressure_hpa) return;  // no free convection: nothing is shaded
+    const double lfc = *parcel.lfc_pressure_hpa;
+    const double el = parcel.el_pressure_hpa.value_or(0);
+    auto shade = [&](bool cape) {
+        std::vector<Point> along, back;
+        auto flush = [&] {
+            if (along.size() >= 2) {
+                along.insert(along.end(), back.rbegin(), back.rend());
+                svg.polygon(along, cape ? "cape" : "cin");
+            }
+            along.clear();
+            back.clear();
+        };
+        for (std::size_t i = 0; i < parcel.pressure_hpa.size(); ++i) {
+            const double p = parcel.pressure_hpa[i];
+            const double env = environment_temperature_c(in, p);
+            const double t = parcel.temperature_c[i];
+            const bool inside = cape ? (p <= lfc && p >= el && t >= env) : (p >= lfc && t <= env);
+            if (!inside || !std::isfinite(env) || p < SkewT::p_top) {
+                flush();
+                continue;
+            }
+            along.push_back(skew.at(t, p));
+            back.push_back(skew.at(env, p));
+        }
+        flush();
+    };
+    shade(true);
+    shade(false);
+}
+
+// A short mark across the parcel's path at a level, with its name beside it.
+void mark_level(Svg& svg, const SkewT& skew, const ParcelDrawing& parcel, std::optional<double> p_hpa,
+                std::string_view name) {
+    if (!p_hpa || *p_hpa > SkewT::p_bottom || *p_hpa < SkewT::p_top) return;
+    // The path's temperature at that pressure (the nearest point of the path).
+    std::size_t nearest = 0;
+    for (std::size_t i = 0; i < parcel.pressure_hpa.size(); ++i)
+        if (std::abs(parcel.pressure_hpa[i] - *p_hpa) < std::abs(parcel.pressure_hpa[nearest] - *p_hpa)) nearest = i;
+    if (parcel.pressure_hpa.empty()) return;
+    const Point at = skew.at(parcel.temperature_c[nearest], *p_hpa);
+    svg.line({at.x - 2.5, at.y}, {at.x + 2.5, at.y}, "level-mark");
+    svg.text({at.x + 3.2, at.y + 0.7}, name, "level-label halo");
+}
 
 }  // namespace
 
@@ -134,8 +204,31 @@ void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
         temperature.push_back(skew.at(in.sounding_temperature_c[i], in.sounding_pressure_hpa[i]));
         dew_point.push_back(skew.at(in.sounding_dew_point_c[i], in.sounding_pressure_hpa[i]));
     }
+    if (!in.parcels.empty()) shade_parcel_areas(svg, skew, in, in.parcels.front());
+    for (std::size_t n = 0; n < in.parcels.size(); ++n) {
+        const ParcelDrawing& parcel = in.parcels[n];
+        std::vector<Point> path;
+        for (std::size_t i = 0; i < parcel.pressure_hpa.size(); ++i)
+            path.push_back(skew.at(parcel.temperature_c[i], parcel.pressure_hpa[i]));
+        svg.polyline(path, n == 0 ? "parcel" : "parcel-mu");
+    }
     svg.polyline(dew_point, "dewpoint");
     svg.polyline(temperature, "temperature");
+    if (!in.parcels.empty()) {
+        // Levels closer than 10 hPa share one mark ("LCL, LFC").
+        const ParcelDrawing& parcel = in.parcels.front();
+        std::vector<std::pair<std::optional<double>, std::string>> marks = {
+            {parcel.lcl_pressure_hpa, "LCL"}, {parcel.lfc_pressure_hpa, "LFC"}, {parcel.el_pressure_hpa, "EL"}};
+        for (std::size_t i = 0; i < marks.size(); ++i) {
+            if (!marks[i].first) continue;
+            for (std::size_t j = i + 1; j < marks.size(); ++j)
+                if (marks[j].first && std::abs(*marks[j].first - *marks[i].first) < 10) {
+                    marks[i].second += ", " + marks[j].second;
+                    marks[j].first.reset();
+                }
+            mark_level(svg, skew, parcel, marks[i].first, marks[i].second);
+        }
+    }
     if (in.cloud_profile) {
         std::vector<Point> cloud;
         for (std::size_t i = 0; i < in.cloud_profile->pressure_hpa.size(); ++i)
@@ -144,6 +237,22 @@ void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
     }
     svg.close_group();
     svg.rect(box.left, box.top, box.width, box.height, "frame");
+
+    // The main indices in a box in the upper right corner, where the diagram is empty.
+    if (!in.index_lines.empty()) {
+        const double line = 2.9;
+        std::size_t widest = 0;
+        for (const std::string& text : in.index_lines) widest = std::max(widest, utf8_length(text));
+        const double width = 1.4 * static_cast<double>(widest) + 2.4;
+        const double height = line * static_cast<double>(in.index_lines.size()) + 1.6;
+        const double left = box.right() - width - 1.5;
+        const double top = box.top + 1.5;
+        svg.open_group("id=\"indices\"");
+        svg.rect(left, top, width, height, "index-box");
+        for (std::size_t i = 0; i < in.index_lines.size(); ++i)
+            svg.text({left + 1.2, top + 1.2 + line * (static_cast<double>(i) + 0.8)}, in.index_lines[i], "index-text");
+        svg.close_group();
+    }
 
     // Axes: pressure on the left, temperature along the bottom, model height on the right.
     for (const double p : isobars) {
@@ -173,6 +282,12 @@ void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
     legend_heading(svg, y, "Sounding");
     legend_line_entry(svg, y, "temperature", "temperature");
     legend_line_entry(svg, y, "dewpoint", "dew point");
+    if (!in.parcels.empty()) {
+        legend_line_entry(svg, y, "parcel", in.parcels.front().name);
+        if (in.parcels.size() > 1) legend_line_entry(svg, y, "parcel-mu", in.parcels[1].name);
+        legend_swatch_entry(svg, y, "cape", "CAPE of the first parcel");
+        legend_swatch_entry(svg, y, "cin", "CIN of the first parcel");
+    }
     if (in.cloud_profile) {
         legend_line_entry(svg, y, "cloud-t", "cloud at its highest top,",
                           label_number(in.cloud_profile->top_km, 1) + " km at " +

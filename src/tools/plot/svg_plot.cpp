@@ -54,6 +54,14 @@ line, polyline { fill: none; }
 .temperature { stroke: #d01010; stroke-width: 0.65; stroke-linejoin: round; }
 .dewpoint { stroke: #0a8a2a; stroke-width: 0.65; stroke-linejoin: round; }
 .cloud-t { stroke: #000; stroke-width: 0.55; stroke-dasharray: 1.8 0.7; stroke-linejoin: round; }
+.parcel { stroke: #e07000; stroke-width: 0.45; stroke-linejoin: round; }
+.parcel-mu { stroke: #7a3db8; stroke-width: 0.4; stroke-dasharray: 1.0 0.5; stroke-linejoin: round; }
+.cape { fill: #f4a020; fill-opacity: 0.35; stroke: none; }
+.cin { fill: #4a78c0; fill-opacity: 0.3; stroke: none; }
+.level-mark { stroke: #e07000; stroke-width: 0.35; }
+.level-label { font-size: 2.1px; fill: #b05000; }
+.index-box { fill: #fff; fill-opacity: 0.85; stroke: #888; stroke-width: 0.2; }
+.index-text { font-size: 2.3px; font-family: 'DejaVu Sans Mono', 'Liberation Mono', monospace; }
 .l1 { fill: #e8f1fa; } .l2 { fill: #c6dbef; } .l3 { fill: #9ecae1; }
 .l4 { fill: #6baed6; } .l5 { fill: #3182bd; } .l6 { fill: #08519c; }
 .hail1 { stroke: #c000c0; stroke-width: 0.3; }

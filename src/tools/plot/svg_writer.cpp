@@ -78,6 +78,22 @@ void Svg::polyline(const std::vector<Point>& points, std::string_view cls) {
     }
 }
 
+void Svg::polygon(const std::vector<Point>& points, std::string_view cls) {
+    if (points.size() < 3) return;
+    for (const Point& p : points)
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
+    out_ += "<polygon";
+    attribute("class", cls);
+    out_ += " points=\"";
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        if (i > 0) out_ += ' ';
+        out_ += num(points[i].x);
+        out_ += ',';
+        out_ += num(points[i].y);
+    }
+    out_ += "\"/>\n";
+}
+
 void Svg::rect(double x, double y, double w, double h, std::string_view cls) {
     out_ += "<rect";
     attribute("x", x);

@@ -32,6 +32,9 @@ public:
     // A point that is not finite breaks the line: each run of finite points is drawn on its own.
     void polyline(const std::vector<Point>& points, std::string_view cls);
 
+    // A closed, filled shape; nothing when a point is not finite or there are fewer than three.
+    void polygon(const std::vector<Point>& points, std::string_view cls);
+
     void rect(double x, double y, double w, double h, std::string_view cls);
 
     // `anchor` is start, middle or end; `extra` holds further attributes.

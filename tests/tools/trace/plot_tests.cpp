@@ -8,6 +8,9 @@
 #include "program.h"
 #include "io/case_run.h"
 #include "forecast/settings_fixture.h"
+#include "common/number_reader.h"
+#include "indices/indices.h"
+#include "sounding/sounding_file.h"
 #include "test_support.h"
 #include "xml_reader.h"
 
@@ -160,7 +163,19 @@ TEST(PlotPage, DeepStormShowsBothPanelsWithAxesLegendsAndTheReport) {
     }
     EXPECT_EQ(with_class(skew, "polyline", "cloud-t").size(), 1u);
     for (const char* guide : {"dry", "moist", "ratio"}) EXPECT_GE(with_class(skew, "polyline", guide).size(), 5u);
+    // The sounding's parcels: the mixed layer's path with its CAPE shaded and
+    // its levels marked, the most unstable one beside it, the indices box
+    // with the values the indices give.
+    EXPECT_EQ(with_class(skew, "polyline", "parcel").size(), 1u);
+    EXPECT_EQ(with_class(skew, "polyline", "parcel-mu").size(), 1u);
+    EXPECT_FALSE(with_class(skew, "polygon", "cape").empty());
+    for (const char* level : {"LCL", "LFC", "EL"}) EXPECT_TRUE(has_text_containing(skew, level)) << level;
+    const Indices ix = compute_indices(read_sounding_levels(slurp(dir / "oun_19970617_00z" / "input.dat")));
+    const XmlElement& box = part(page, "indices");
+    EXPECT_TRUE(has_text_containing(box, "ML CAPE " + fixed_text(*ix.mixed_layer.cape_jkg, 0) + " J/kg"));
+    EXPECT_TRUE(has_text_containing(box, "K index " + fixed_text(*ix.k_index, 1)));
     const XmlElement& skew_legend = part(page, "skew-t-legend");
+    EXPECT_TRUE(has_text_containing(skew_legend, "mixed-layer parcel"));
     for (const char* text : {"temperature", "dew point", "cloud at its highest top", "14.2 km at", "isotherm",
                              "dry adiabat", "moist adiabat", "saturation mixing ratio"})
         EXPECT_TRUE(has_text_containing(skew_legend, text)) << text;
