@@ -11,5 +11,6 @@ int import_command(std::span<const std::string_view> args);  // convcast import 
 int batch_command(std::span<const std::string_view> args);   // convcast run CASE_DIR...
 int trace_command(std::span<const std::string_view> args);   // convcast trace [CASE_DIR] [-o trace.csv]
 int plot_command(std::span<const std::string_view> args);    // convcast plot [CASE_DIR] [-o case.svg]
+int indices_command(std::span<const std::string_view> args); // convcast indices [CASE_DIR | FILE] [--json]
 
 }  // namespace convcast

@@ -32,6 +32,7 @@ constexpr const char* usage_text =
     "                    [--shard I/N] [--cases FILE|-]\n"
     "       convcast trace [CASE_DIR] [-o trace.csv] [--every N]\n"
     "       convcast plot [CASE_DIR] [-o case.svg]\n"
+    "       convcast indices [CASE_DIR | FILE] [--json]\n"
     "       convcast help [COMMAND]  the options of a command, as 'convcast COMMAND --help'\n"
     "       convcast --version       the version of convcast\n";
 
@@ -45,6 +46,7 @@ constexpr Command commands[] = {
     {"run", convcast::batch_command},
     {"trace", convcast::trace_command},
     {"plot", convcast::plot_command},
+    {"indices", convcast::indices_command},
 };
 
 const Command* command_named(std::string_view name) {

@@ -1,0 +1,112 @@
+// convcast indices: the parcel diagnostics and stability indices of a
+// sounding, as a table or as JSON.
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "common/error_log.h"
+#include "common/run_stop.h"
+#include "files/files.h"
+#include "forecast/settings_text.h"
+#include "formats/import.h"
+#include "indices/indices.h"
+#include "sounding/sounding_file.h"
+
+namespace convcast {
+
+namespace {
+
+constexpr cli::CommandText indices_text{
+    "indices",
+    "usage: convcast indices [CASE_DIR | FILE] [--json]\n",
+    "Computes the parcel diagnostics and stability indices of a sounding from its\n"
+    "levels alone: CAPE, CIN, LCL, LFC and EL of the surface, mixed-layer (lowest\n"
+    "500 m) and most unstable parcels; the lifted and Showalter indices, K, cross,\n"
+    "vertical and total totals, precipitable water, the 1000-500 hPa thickness,\n"
+    "the freezing and wet-bulb-zero levels. Heights are above the lowest level.\n"
+    "\n"
+    "CASE_DIR (default: the current folder) is a case folder: its input.dat, and,\n"
+    "when its in_settings.dat turns the low-level adjustment on, also the sounding\n"
+    "as the run adjusts it (the set \"adjusted\"). FILE is an input.dat or any file\n"
+    "that 'convcast import' reads.\n"
+    "\n"
+    "  --json           one JSON object instead of the table\n"
+    "  -h, --help       this text\n"
+    "\n"
+    "A value that cannot be had is empty (null in JSON); the table says why.\n"
+    "\n"
+    "Exit status: 0 done; 1 usage error; 2 the sounding cannot be read or is\n"
+    "unusable; 5 internal error.\n"};
+
+struct Input {
+    Sounding sounding;
+    std::optional<Settings> settings;
+    std::string sounding_name;  // for messages
+};
+
+// The sounding of a case folder or of a file, and the folder's settings.
+Input read_input(const std::filesystem::path& path) {
+    Input input;
+    std::error_code error;
+    if (std::filesystem::is_directory(path, error)) {
+        const std::filesystem::path file = path / "input.dat";
+        input.sounding_name = file.string();
+        if (!std::filesystem::exists(file, error))
+            throw RunStop(StopReason::input_error, file.string() + ": no such file (expected the sounding)");
+        input.sounding = read_sounding_levels(read_file(file));
+        const std::filesystem::path settings = path / "in_settings.dat";
+        if (std::filesystem::exists(settings, error))
+            input.settings = read_settings(read_file(settings), settings.string());
+        return input;
+    }
+    input.sounding_name = path.string();
+    if (!std::filesystem::exists(path, error))
+        throw RunStop(StopReason::input_error, path.string() + ": no such file or folder");
+    const std::string content = read_file(path);
+    const bool imported_format = detect_format(content).has_value();
+    input.sounding = read_sounding_levels(imported_format ? format_input_dat(import_sounding_file(path, {})) : content);
+    return input;
+}
+
+}  // namespace
+
+int indices_command(std::span<const std::string_view> args) {
+    std::filesystem::path path = ".";
+    bool json = false;
+    cli::ArgumentParser parser(indices_text);
+    parser.flag({"--json"}, [&] { json = true; })
+        .arguments("CASE_DIR | FILE", 1, [&](const cli::Argument& a) { path = std::string(a.text); });
+    if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
+
+    try {
+        const Input input = read_input(path);
+        ErrorLog log;  // the validation's entries; the indices need only its verdict
+        try {
+            validate_sounding(input.sounding, log);
+        } catch (const RunStop& stop) {
+            throw RunStop(StopReason::input_error,
+                          input.sounding_name + ": the sounding is unusable: " + std::string(stop.what()));
+        }
+        const IndicesReport report = indices_report(input.sounding, input.settings ? &*input.settings : nullptr);
+        const std::string text = json ? indices_json(report) + "\n" : indices_table(report);
+        std::fputs(text.c_str(), stdout);
+        return exit_code::completed;
+    } catch (const RunStop& stop) {
+        std::fprintf(stderr, "convcast: %s\n", stop.what());
+        return exit_code::bad_input;
+    } catch (const ImportError& e) {
+        std::fprintf(stderr, "convcast: %s: %s\n", path.string().c_str(), e.what());
+        return exit_code::bad_input;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convcast: %s\n", e.what());
+        return exit_code::bad_input;
+    }
+}
+
+}  // namespace convcast
