@@ -14,4 +14,16 @@ namespace convcast {
 // cannot be read as its type.
 [[nodiscard]] Settings read_settings(std::string_view content, const std::string& file_name = "in_settings.dat");
 
+// The bytes of in_settings.dat for `settings`: for each entry the two comment
+// lines of the example case (Windows-1251), then the value; CRLF line ends.
+// Integers are written as digits, reals by the shortest text that reads back
+// as the same number, always with a decimal point ("25.0", "0.1", "1.0e+20").
+// read_settings of the result gives `settings` back; for the example case's
+// values the bytes are those of its file. Throws std::invalid_argument,
+// naming the entry, for a real that is not finite: the file cannot hold it.
+[[nodiscard]] std::string settings_file_bytes(const Settings& settings);
+
+// A real as settings_file_bytes writes it.
+[[nodiscard]] std::string setting_real_text(double value);
+
 }  // namespace convcast

@@ -1,7 +1,16 @@
 #include <gtest/gtest.h>
 #include <gmock/gmock.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <stdexcept>
+
+#include "common/number_reader.h"
 #include "common/run_stop.h"
+#include "common/text_output.h"
 #include "forecast/checks.h"
 #include "forecast/settings_text.h"
 #include "forecast/settings_fixture.h"
@@ -130,6 +139,84 @@ TEST(Settings, PlaceholdersOfEventsThatNeverHappenAreAccepted) {
         {{35, "0"}},
     };
     for (const auto& overrides : accepted) EXPECT_NO_THROW(check_model_settings(read_settings(settings_text(overrides))));
+}
+
+
+// Every field of `a` and `b`, reals compared bit for bit (so -0.0 is not 0.0).
+void expect_same_settings(const Settings& a, const Settings& b) {
+    for (const SettingField& field : setting_fields()) {
+        if (const auto* member = std::get_if<std::int32_t Settings::*>(&field.member))
+            EXPECT_EQ(a.*(*member), b.*(*member)) << field.name;
+        else {
+            const auto real = std::get<double Settings::*>(field.member);
+            EXPECT_EQ(std::bit_cast<std::uint64_t>(a.*real), std::bit_cast<std::uint64_t>(b.*real))
+                << field.name << ": " << a.*real << " and " << b.*real;
+        }
+    }
+}
+
+TEST(SettingsWriter, WritesTheExampleFileByteForByte) {
+    const std::string example = testing::slurp(testing::example_case() / "in_settings.dat");
+    const std::string written = settings_file_bytes(read_settings(example));
+    EXPECT_EQ(written.size(), example.size());
+    EXPECT_TRUE(written == example) << "the written file differs from the example's";
+}
+
+TEST(SettingsWriter, ChangedSettingsReadBackExactly) {
+    Settings s = read_settings(testing::slurp(testing::example_case() / "in_settings.dat"));
+    s.reserved_01 = std::numeric_limits<std::int32_t>::min();
+    s.nz = std::numeric_limits<std::int32_t>::max();
+    s.step_count = -7;
+    s.thinning_min_dp_hpa = 0.1 + 0.2;              // 0.30000000000000004
+    s.t_surface_c = -0.0;
+    s.dz_m = 1.0 / 3.0;
+    s.dt_s = 5e-324;                                // the smallest denormal
+    s.cloud_radius_m = 2500;
+    s.mixing_coefficient = 1e300;
+    s.surface_excess_k = 123456789.125;
+    s.band_accel = -2.2250738585072014e-308;
+    s.hail_density_gcm3 = 1e22;
+    s.transfer_step = 1e-7;
+    const std::string bytes = settings_file_bytes(s);
+    expect_same_settings(read_settings(bytes), s);
+    // Written again, the file is the same: the texts are stable.
+    EXPECT_TRUE(settings_file_bytes(read_settings(bytes)) == bytes);
+    // CRLF throughout, three lines an entry, the comment lines of the example.
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\n'), 3 * setting_count);
+    EXPECT_EQ(std::count(bytes.begin(), bytes.end(), '\r'), 3 * setting_count);
+    EXPECT_THAT(cp1251_to_utf8(bytes), HasSubstr("33. Радиус облака, м.\r\nЯдро грозы шириной 6 км.\r\n2500.0\r\n"));
+}
+
+TEST(SettingsWriter, RealsHaveTheirShortestTextAndADecimalPoint) {
+    EXPECT_EQ(setting_real_text(25), "25.0");
+    EXPECT_EQ(setting_real_text(-1), "-1.0");
+    EXPECT_EQ(setting_real_text(0), "0.0");
+    EXPECT_EQ(setting_real_text(-0.0), "-0.0");
+    EXPECT_EQ(setting_real_text(0.1), "0.1");
+    EXPECT_EQ(setting_real_text(9999), "9999.0");
+    EXPECT_EQ(setting_real_text(0.1 + 0.2), "0.30000000000000004");
+    EXPECT_EQ(setting_real_text(1e22), "1.0e+22");
+    EXPECT_EQ(setting_real_text(1.5e-7), "1.5e-07");
+    // Each reads back as the same number.
+    for (double v : {25.0, 0.1 + 0.2, 1e22, 1.5e-7, 5e-324, 1.7976931348623157e308}) {
+        double back = 0;
+        ASSERT_TRUE(parse_real(setting_real_text(v), back)) << setting_real_text(v);
+        EXPECT_EQ(back, v);
+    }
+}
+
+TEST(SettingsWriter, RefusesARealTheFileCannotHold) {
+    Settings s;
+    s.cloud_radius_m = std::numeric_limits<double>::quiet_NaN();
+    try {
+        (void)settings_file_bytes(s);
+        ADD_FAILURE() << "NaN written";
+    } catch (const std::invalid_argument& e) {
+        EXPECT_THAT(e.what(), HasSubstr("entry 33 (cloud_radius_m)"));
+    }
+    s.cloud_radius_m = 3000;
+    s.dt_s = -std::numeric_limits<double>::infinity();
+    EXPECT_THROW((void)settings_file_bytes(s), std::invalid_argument);
 }
 
 }  // namespace
