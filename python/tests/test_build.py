@@ -27,7 +27,7 @@ def test_a_clean_clone_builds_a_wheel_that_runs_the_example(tmp_path):
     site = tmp_path / "site"
     subprocess.run([sys.executable, "-m", "pip", "install", "--quiet", "--no-deps", "--no-index", "--target",
                     str(site), str(wheel)], check=True)
-    installed = sorted(str(p.relative_to(site)) for p in (site / "convcast").iterdir())
+    installed = sorted(p.name for p in (site / "convcast").iterdir())
     assert "__init__.py" in installed and "__init__.pyi" in installed and "py.typed" in installed
     assert any(name.startswith("_convcast") and name.endswith(".so") for name in installed)
 
