@@ -241,9 +241,9 @@ PYBIND11_MODULE(_convcast, m) {
         std::vector<api::Case> cases;
         cases.reserve(items.size());
         for (const py::handle item : items) {
-            const py::tuple parts = py::reinterpret_borrow<py::tuple>(item);
-            cases.push_back({to_sounding(parts[0].cast<Doubles>(), parts[1].cast<Doubles>(), parts[2].cast<Doubles>()),
-                             to_settings(parts[3].cast<std::vector<double>>())});
+            const py::tuple values = py::reinterpret_borrow<py::tuple>(item);
+            cases.push_back({to_sounding(values[0].cast<Doubles>(), values[1].cast<Doubles>(), values[2].cast<Doubles>()),
+                             to_settings(values[3].cast<std::vector<double>>())});
         }
         const api::RunOptions options = run_options(trace_every);
         std::vector<api::Result> results;
