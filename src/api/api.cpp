@@ -1,0 +1,553 @@
+// The library's public interface over the forecast core, the file layer's
+// primitives and the importers.
+
+#include "convcast/convcast.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <new>
+#include <thread>
+
+#include "common/number_reader.h"
+#include "common/records.h"
+#include "common/run_stop.h"
+#include "common/settings.h"
+#include "common/text_output.h"
+#include "environment/environment_profile.h"
+#include "files/files.h"
+#include "forecast/forecast.h"
+#include "forecast/settings_text.h"
+#include "formats/import.h"
+#include "sounding/sounding_file.h"
+
+#ifndef CONVCAST_VERSION
+#define CONVCAST_VERSION "0.1.0"
+#endif
+
+namespace convcast::api {
+
+const char* version() { return CONVCAST_VERSION; }
+
+// ---------------------------------------------------------------- settings
+
+namespace {
+
+// What each setting sets, in file order.
+constexpr std::array<std::string_view, setting_count> setting_descriptions{{
+    "reserved, not used",
+    "reserved, not used",
+    "thinning of the sounding: 0 off, else on (keeps at most 40 levels for the profile)",
+    "thinning: a level closer than this to its neighbour is dropped, hPa",
+    "surface temperature adjustment: 0 off, else on",
+    "surface temperature for the adjustment, °C",
+    "pressure at which the temperature adjustment fades to zero, hPa",
+    "surface dew-point adjustment: 0 off, else on",
+    "surface dew point for the adjustment, °C",
+    "pressure at which the dew-point adjustment fades to zero, hPa",
+    "ice phase of the microphysics: 0 off, else on (hail forms only with it)",
+    "model level spacing, m",
+    "number of model levels",
+    "model time step, s",
+    "number of time steps",
+    "temperature excess of the lowest level at the start, K",
+    "time at which the initial excess is removed, min",
+    "cooling of the lowest level: 0 off, else on",
+    "last time of the cooling, min",
+    "period over which the cooling accumulates, min",
+    "cooling over the period, K",
+    "lowest level of the updraft impulse",
+    "highest level of the updraft impulse",
+    "time of the updraft impulse, min",
+    "amplitude of the updraft impulse, m/s",
+    "level of the constant acceleration",
+    "constant acceleration at that level, m/s²",
+    "last time of the constant acceleration, min",
+    "vertical velocity at the lowest level, m/s",
+    "lowest level of the moisture impulse",
+    "highest level of the moisture impulse",
+    "time of the moisture impulse, min",
+    "cloud radius, m",
+    "lateral mixing coefficient (entrainment 2 x coefficient / radius)",
+    "cloud thickness above which the mixing weakens, km",
+    "reserved, not used",
+    "hail density, g/cm³",
+    "collection efficiency of cloud droplets by hail",
+    "fraction lost in riming",
+    "factor of the hail melting rate",
+    "factor of the rain evaporation rate",
+    "factor of the hail evaporation rate",
+    "humidity recomputed from the relative humidity: 0 no, else yes",
+    "step at which cloud water is transferred to rain (0 never)",
+    "bottom of the transfer layer, m",
+    "top of the transfer layer, m",
+    "fraction of the cloud water transferred to rain",
+    "reserved, not used",
+    "bottom of the accelerated layer, m",
+    "top of the accelerated layer, m",
+    "start of the acceleration in the layer, min",
+    "end of the acceleration in the layer, min",
+    "acceleration in the layer, m/s²",
+}};
+
+// The example case's values, in file order.
+constexpr std::array<double, setting_count> example_values{{
+    0,   0,    1,   25.0, 0,   25.0, 850.0, 0,      15.0,   850.0, 1,   200.0, 81,  2.0, 1800, 3.0, 60.0, 0,
+    60.0, 60.0, 0.0, 1,    21,  0.0,  3.0,   2,      0.0,    0.0,   2.0, 1,     5,   9999.0, 3000.0, 0.1, 6.0, 0,
+    0.9, 0.8,  0.0, 1.0,  1.0, 1.0,  0,     0.0,    0.0,    0.0,   0.0, 0,     0.0, 0.0, 0.0, -1.0, 0.0,
+}};
+
+convcast::Settings to_core(const Settings& settings) {
+    convcast::Settings core;
+    for (const SettingField& field : setting_fields()) {
+        const double value = settings.at(field.position);
+        if (const auto* member = std::get_if<std::int32_t convcast::Settings::*>(&field.member))
+            core.*(*member) = static_cast<std::int32_t>(value);
+        else
+            core.*std::get<double convcast::Settings::*>(field.member) = value;
+    }
+    return core;
+}
+
+Settings from_core(const convcast::Settings& core) {
+    Settings settings;
+    for (const SettingField& field : setting_fields()) {
+        if (const auto* member = std::get_if<std::int32_t convcast::Settings::*>(&field.member))
+            settings.set_at(field.position, core.*(*member));
+        else
+            settings.set_at(field.position, core.*std::get<double convcast::Settings::*>(field.member));
+    }
+    return settings;
+}
+
+const SettingInfo& info_at(int position) {
+    if (position < 1 || position > setting_count)
+        throw std::out_of_range("no setting at position " + std::to_string(position) + "; positions are 1 to 53");
+    return setting_list()[static_cast<std::size_t>(position - 1)];
+}
+
+const SettingInfo& info_named(std::string_view name) {
+    if (const SettingInfo* info = find_setting(name)) return *info;
+    throw std::out_of_range("no setting named '" + std::string(name) + "'");
+}
+
+std::string read_input_file(const std::string& path) {
+    try {
+        return read_file(path);
+    } catch (const std::exception& e) {
+        throw FileError(e.what());
+    }
+}
+
+void write_output_file(const std::string& path, std::string_view bytes) {
+    try {
+        write_file_atomically(path, bytes);
+    } catch (const std::exception& e) {
+        throw FileError(e.what());
+    }
+}
+
+}  // namespace
+
+const std::array<SettingInfo, setting_count>& setting_list() {
+    static const std::array<SettingInfo, setting_count> list = [] {
+        std::array<SettingInfo, setting_count> l{};
+        for (const SettingField& field : setting_fields()) {
+            const std::size_t i = static_cast<std::size_t>(field.position - 1);
+            l[i] = SettingInfo{field.position, field.name,
+                               std::holds_alternative<std::int32_t convcast::Settings::*>(field.member),
+                               setting_descriptions[i]};
+        }
+        return l;
+    }();
+    return list;
+}
+
+const SettingInfo* find_setting(std::string_view name) {
+    for (const SettingInfo& info : setting_list())
+        if (info.name == name) return &info;
+    return nullptr;
+}
+
+Settings::Settings() : values_(example_values) {}
+
+double Settings::get(std::string_view name) const { return at(info_named(name).position); }
+
+void Settings::set(std::string_view name, double value) { set_at(info_named(name).position, value); }
+
+double Settings::at(int position) const { return values_[static_cast<std::size_t>(info_at(position).position - 1)]; }
+
+void Settings::set_at(int position, double value) {
+    const SettingInfo& info = info_at(position);
+    const std::string entry = "entry " + std::to_string(info.position) + " (" + std::string(info.name) + ")";
+    if (!std::isfinite(value)) throw InputError(entry + " is " + number_text(value) + "; expected a finite number");
+    if (info.integer && (value != std::trunc(value) || value < std::numeric_limits<std::int32_t>::min() ||
+                         value > std::numeric_limits<std::int32_t>::max()))
+        throw InputError(entry + " is " + number_text(value, 17) +
+                         "; expected an integer from -2147483648 to 2147483647");
+    values_[static_cast<std::size_t>(info.position - 1)] = value;
+}
+
+Settings read_settings(std::string_view bytes, const std::string& file_name) {
+    try {
+        return from_core(convcast::read_settings(bytes, file_name));
+    } catch (const RunStop& stop) {
+        throw InputError(stop.what());
+    }
+}
+
+Settings read_settings_file(const std::string& path) { return read_settings(read_input_file(path), path); }
+
+std::string settings_file_bytes(const Settings& settings) { return convcast::settings_file_bytes(to_core(settings)); }
+
+void write_settings_file(const std::string& path, const Settings& settings) {
+    write_output_file(path, settings_file_bytes(settings));
+}
+
+// ---------------------------------------------------------------- soundings
+
+Sounding read_sounding(std::string_view text, std::vector<std::string>* notes, const std::string& file_name) {
+    SoundingReadEnd end;
+    convcast::Sounding read;
+    try {
+        read = read_sounding_levels(text, &end);
+    } catch (const RunStop& stop) {
+        throw InputError(stop.what());
+    }
+    Sounding sounding;
+    sounding.pressure_hpa.assign(read.pressure_hpa.values().begin(), read.pressure_hpa.values().end());
+    sounding.temperature_c.assign(read.temperature_c.values().begin(), read.temperature_c.values().end());
+    sounding.dew_point_c.assign(read.dew_point_c.values().begin(), read.dew_point_c.values().end());
+    if (notes) {
+        // The remarks of the plain run on how the reading ended.
+        const std::string levels = std::to_string(read.level_count);
+        if (!end.at_end_of_file)
+            notes->push_back(file_name + ":" + std::to_string(end.line) + ": found " + quote_for_message(end.item) +
+                             " where a number was expected; the sounding ends with the " + levels + " levels before it");
+        else if (end.partial_level)
+            notes->push_back(file_name + ": the file ends inside a level (fewer than three numbers); the sounding "
+                             "ends with the " + levels + " complete levels");
+    }
+    return sounding;
+}
+
+Sounding read_sounding_file(const std::string& path, std::vector<std::string>* notes) {
+    return read_sounding(read_input_file(path), notes, path);
+}
+
+std::string sounding_file_text(const Sounding& sounding) {
+    const std::size_t n = std::min({sounding.pressure_hpa.size(), sounding.temperature_c.size(),
+                                    sounding.dew_point_c.size()});
+    std::string text;
+    for (std::size_t i = 0; i < n; ++i) {
+        text += setting_real_text(sounding.pressure_hpa[i]);
+        text += ' ';
+        text += setting_real_text(sounding.temperature_c[i]);
+        text += ' ';
+        text += setting_real_text(sounding.dew_point_c[i]);
+        text += '\n';
+    }
+    return text;
+}
+
+void write_sounding_file(const std::string& path, const Sounding& sounding) {
+    write_output_file(path, sounding_file_text(sounding));
+}
+
+// ---------------------------------------------------------------- import
+
+namespace {
+
+ImportedSounding from_core(const convcast::ImportedSounding& imported) {
+    ImportedSounding result;
+    result.input_dat = format_input_dat(imported);
+    result.sounding = read_sounding(result.input_dat);
+    result.format = std::string(format_name(imported.format));
+    result.description = imported.description;
+    result.sounding_number = imported.sounding_number;
+    result.sounding_count = imported.sounding_count;
+    for (const LeftOutLevel& level : imported.left_out) result.left_out.push_back(level.where + ": " + level.detail);
+    return result;
+}
+
+convcast::ImportOptions to_core(const ImportOptions& options) {
+    convcast::ImportOptions core;
+    core.top_hpa = options.top_hpa;
+    core.index = options.index;
+    core.date = options.date;
+    return core;
+}
+
+}  // namespace
+
+ImportedSounding import_sounding(std::string_view content, const ImportOptions& options) {
+    try {
+        return from_core(convcast::import_sounding(content, to_core(options)));
+    } catch (const ImportError& e) {
+        throw InputError(e.what());
+    }
+}
+
+ImportedSounding import_sounding_file(const std::string& path, const ImportOptions& options) {
+    const std::string content = read_input_file(path);
+    try {
+        // The netCDF library reads a file from its path.
+        if (detect_format(content) == SourceFormat::arm_netcdf)
+            return from_core(import_netcdf_file(path, to_core(options)));
+        return from_core(convcast::import_sounding(content, to_core(options)));
+    } catch (const ImportError& e) {
+        throw InputError(path + ": " + e.what());
+    }
+}
+
+bool netcdf_supported() { return convcast::netcdf_supported(); }
+
+// ---------------------------------------------------------------- the run
+
+const char* outcome_name(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::completed: return "completed";
+    case Outcome::input_error: return "input error";
+    case Outcome::unstable: return "unstable";
+    case Outcome::file_error: return "file error";
+    case Outcome::internal_error: return "internal error";
+    }
+    return "internal error";
+}
+
+int exit_status(Outcome outcome) {
+    switch (outcome) {
+    case Outcome::completed: return 0;
+    case Outcome::input_error: return 2;
+    case Outcome::unstable: return 3;
+    case Outcome::file_error: return 4;
+    case Outcome::internal_error: return 5;
+    }
+    return 5;
+}
+
+namespace {
+
+Outcome from_core(RunOutcome outcome) {
+    switch (outcome) {
+    case RunOutcome::completed: return Outcome::completed;
+    case RunOutcome::input_error: return Outcome::input_error;
+    case RunOutcome::unstable: return Outcome::unstable;
+    case RunOutcome::file_error: return Outcome::file_error;
+    case RunOutcome::internal_error: return Outcome::internal_error;
+    }
+    return Outcome::internal_error;
+}
+
+// The sounding's arrays as the core takes them, or the reason they cannot be.
+std::string sounding_fault(const Sounding& s) {
+    if (s.pressure_hpa.size() != s.temperature_c.size() || s.pressure_hpa.size() != s.dew_point_c.size())
+        return "input.dat: the sounding has " + std::to_string(s.pressure_hpa.size()) + " pressures, " +
+               std::to_string(s.temperature_c.size()) + " temperatures and " + std::to_string(s.dew_point_c.size()) +
+               " dew points; expected one of each per level";
+    if (s.pressure_hpa.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2))
+        return "input.dat: the sounding has " + std::to_string(s.pressure_hpa.size()) + " levels, far too many";
+    for (std::size_t i = 0; i < s.pressure_hpa.size(); ++i) {
+        const struct {
+            const char* name;
+            double value;
+        } values[] = {{"pressure", s.pressure_hpa[i]}, {"temperature", s.temperature_c[i]},
+                      {"dew point", s.dew_point_c[i]}};
+        for (const auto& v : values)
+            if (!std::isfinite(v.value))
+                return "input.dat: the sounding is unusable: level " + std::to_string(i + 1) + " has a " + v.name +
+                       " of " + number_text(v.value) + "; expected finite numbers";
+    }
+    return {};
+}
+
+convcast::Sounding to_core(const Sounding& s) {
+    convcast::Sounding core(static_cast<int>(s.pressure_hpa.size()));
+    for (int i = 1; i <= core.level_count; ++i) {
+        const std::size_t j = static_cast<std::size_t>(i - 1);
+        core.pressure_hpa[i] = s.pressure_hpa[j];
+        core.temperature_c[i] = s.temperature_c[j];
+        core.dew_point_c[i] = s.dew_point_c[j];
+    }
+    return core;
+}
+
+// A hail layer is reached when its top is above 0.
+std::optional<double> layer_value(double value, double top_km) {
+    return top_km > 0 ? std::optional<double>(value) : std::nullopt;
+}
+
+// Mixing ratio (kg/kg) as a content in g/m³, as the diagnostics compute the contents.
+double content_g_m3(double mixing_ratio, double air_density_cgs) {
+    return mixing_ratio * air_density_cgs * 1000.0 * 1000.0;
+}
+
+// Records the column after every `every`-th step and after the last.
+class TraceRecorder {
+public:
+    TraceRecorder(Trace& trace, int every, const convcast::Settings& settings)
+        : trace_(trace), every_(every), dt_s_(settings.dt_s), step_count_(settings.step_count) {
+        trace_.levels = settings.nz;
+        const std::size_t kept = settings.step_count > 0 ? static_cast<std::size_t>(settings.step_count / every + 1) : 0;
+        const std::size_t cells = kept * static_cast<std::size_t>(settings.nz);
+        for (std::vector<double>* v : level_arrays()) v->reserve(cells);
+    }
+
+    void record(const ModelColumn& c, const ForecastSummary& s) {
+        const int step = c.step_number;
+        if (step % every_ != 0 && step != step_count_) return;
+        if (trace_.height_km.empty())
+            for (int k = 1; k <= c.nz; ++k) trace_.height_km.push_back(c.level_height_km[k]);
+        ++trace_.steps;
+        trace_.step.push_back(step);
+        trace_.time_min.push_back(step * dt_s_ / 60);
+        for (int k = 1; k <= c.nz; ++k) {
+            trace_.updraft_ms.push_back(c.updraft[k]);
+            trace_.temperature_excess_k.push_back(c.temperature[k] - c.env_temperature_k[k]);
+            trace_.cloud_water_g_m3.push_back(content_g_m3(c.cloud_water[k], c.air_density_cgs[k]));
+            trace_.rain_g_m3.push_back(content_g_m3(c.rain[k], c.air_density_cgs[k]));
+            trace_.hail_g_m3.push_back(content_g_m3(c.hail[k], c.air_density_cgs[k]));
+            trace_.hail_mean_radius_mm.push_back(c.hail_mean_radius[k] * 10.0);
+        }
+        constexpr double absent = std::numeric_limits<double>::quiet_NaN();
+        trace_.cloud_top_km.push_back(c.cloud_top_km);
+        trace_.cloud_base_km.push_back(c.cloud_base_km);
+        trace_.max_top_km.push_back(s.max_top_height_km);
+        trace_.max_thickness_km.push_back(s.max_thickness_km);
+        trace_.max_updraft_ms.push_back(s.max_updraft_ms);
+        trace_.dangerous_hail_bottom_km.push_back(layer_value(s.dangerous_hail_bottom_km, s.dangerous_hail_top_km).value_or(absent));
+        trace_.dangerous_hail_top_km.push_back(layer_value(s.dangerous_hail_top_km, s.dangerous_hail_top_km).value_or(absent));
+        trace_.especially_dangerous_hail_bottom_km.push_back(
+            layer_value(s.severe_hail_bottom_km, s.severe_hail_top_km).value_or(absent));
+        trace_.especially_dangerous_hail_top_km.push_back(
+            layer_value(s.severe_hail_top_km, s.severe_hail_top_km).value_or(absent));
+    }
+
+private:
+    std::array<std::vector<double>*, 6> level_arrays() {
+        return {&trace_.updraft_ms,  &trace_.temperature_excess_k, &trace_.cloud_water_g_m3,
+                &trace_.rain_g_m3,   &trace_.hail_g_m3,            &trace_.hail_mean_radius_mm};
+    }
+
+    Trace& trace_;
+    int every_;
+    double dt_s_;
+    int step_count_;
+};
+
+// The entries of error.log: each begins with a line of one space.
+std::vector<std::string> log_entries_of(const std::string& bytes) {
+    std::vector<std::string> entries;
+    bool in_entry = false;
+    const std::vector<TextLine> lines = split_lines(bytes);
+    for (const TextLine& line : lines) {
+        // split_lines keeps a line's blanks but its CR; the separator is " ".
+        std::string_view text = line.text;
+        while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+        if (text.empty() && &line == &lines.back()) break;
+        if (text == " ") {
+            entries.emplace_back();
+            in_entry = true;
+            continue;
+        }
+        if (!in_entry) entries.emplace_back(), in_entry = true;
+        std::string& entry = entries.back();
+        if (!entry.empty()) entry += '\n';
+        entry += cp1251_to_utf8(text);
+    }
+    return entries;
+}
+
+std::string report_text_of(const std::string& bytes) {
+    std::string text = cp1251_to_utf8(bytes);
+    text.erase(std::remove(text.begin(), text.end(), '\r'), text.end());
+    return text;
+}
+
+Result run_checked(const Sounding& sounding, const Settings& settings, const RunOptions& options) {
+    Result result;
+    if (std::string fault = sounding_fault(sounding); !fault.empty()) {
+        result.outcome = Outcome::input_error;
+        result.message = std::move(fault);
+        return result;
+    }
+    const convcast::Settings core_settings = to_core(settings);
+    ForecastOptions forecast_options;
+    std::optional<TraceRecorder> recorder;
+    if (options.trace_every > 0) {
+        result.trace.emplace();
+        recorder.emplace(*result.trace, options.trace_every, core_settings);
+        forecast_options.observer = [&recorder](const ModelColumn& column, const ForecastSummary& summary) {
+            recorder->record(column, summary);
+        };
+    }
+    const Forecast f = forecast(core_settings, to_core(sounding), forecast_options);
+
+    result.outcome = from_core(f.outcome);
+    result.message = f.message;
+    result.notes = f.notes;
+    const ForecastSummary& s = f.summary;
+    result.summary.max_top_height_km = s.max_top_height_km;
+    result.summary.max_thickness_km = s.max_thickness_km;
+    result.summary.max_updraft_ms = s.max_updraft_ms;
+    result.summary.dangerous_hail_bottom_km = layer_value(s.dangerous_hail_bottom_km, s.dangerous_hail_top_km);
+    result.summary.dangerous_hail_top_km = layer_value(s.dangerous_hail_top_km, s.dangerous_hail_top_km);
+    result.summary.especially_dangerous_hail_bottom_km = layer_value(s.severe_hail_bottom_km, s.severe_hail_top_km);
+    result.summary.especially_dangerous_hail_top_km = layer_value(s.severe_hail_top_km, s.severe_hail_top_km);
+    result.summary.thunderstorm = s.thunderstorm_forecast == 1;
+    result.summary.freezing_level_km = f.freezing_level_km;
+    result.report_bytes = f.report;
+    result.report_text = report_text_of(f.report);
+    result.log_entries = log_entries_of(f.log_entries);
+    result.error_log_bytes = error_log_bytes(f);
+    if (f.profile_built) result.profile_bytes = profile_trace_bytes(f.profile_trace);
+    if (!result.has_report()) result.trace.reset();
+    return result;
+}
+
+}  // namespace
+
+Result run(const Sounding& sounding, const Settings& settings, const RunOptions& options) {
+    try {
+        return run_checked(sounding, settings, options);
+    } catch (const std::bad_alloc&) {
+        Result result;
+        result.outcome = Outcome::internal_error;
+        result.message = "internal error: the model's storage could not be obtained (out of memory)";
+        return result;
+    } catch (const std::exception& e) {
+        Result result;
+        result.outcome = Outcome::internal_error;
+        result.message = std::string("internal error: ") + e.what();
+        return result;
+    }
+}
+
+std::vector<Result> run_many(const std::vector<Case>& cases, int jobs, const RunOptions& options) {
+    std::vector<Result> results(cases.size());
+    if (jobs <= 0) jobs = static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t threads = std::min(cases.size(), static_cast<std::size_t>(jobs));
+    std::atomic<std::size_t> next{0};
+    auto work = [&] {
+        for (std::size_t i = next++; i < cases.size(); i = next++)
+            results[i] = run(cases[i].sounding, cases[i].settings, options);
+    };
+    if (threads <= 1) {
+        work();
+        return results;
+    }
+    std::vector<std::thread> pool;
+    pool.reserve(threads - 1);
+    try {
+        for (std::size_t t = 1; t < threads; ++t) pool.emplace_back(work);
+    } catch (const std::exception&) {
+        // Fewer threads than asked for: the ones there are take every case.
+    }
+    work();
+    for (std::thread& thread : pool) thread.join();
+    return results;
+}
+
+}  // namespace convcast::api
