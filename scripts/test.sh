@@ -9,6 +9,8 @@ jobs=$(nproc)
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCONVCAST_CHECKED_TABLES=ON -DCONVCAST_BUILD_BENCH=ON >/dev/null
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
+echo "=== python"
+CONVCAST_BINARY=$PWD/build-test/convcast bash python/test.sh -q
 for step in sanitize determinism fuzz; do
   if [ -f ".ci/$step.sh" ]; then
     echo "=== $step"
