@@ -393,5 +393,35 @@ TEST(LevelTable, IsIndexedFromOne) {
 #endif
 }
 
+TEST(LevelMemo, ComputesAgainOnlyWhenAnArgumentChangesInSomeBit) {
+    LevelMemo<2> memo(2);
+    int computed = 0;
+    const auto call = [&](int k, double a, double b) {
+        return memo(k, {a, b}, [&] {
+            ++computed;
+            return a + b;
+        });
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Step {
+        int k;
+        double a, b;
+        int computed_after;
+    };
+    const Step steps[] = {
+        {1, 1.0, 2.0, 1}, {1, 1.0, 2.0, 1},   // the same bits: kept
+        {2, 1.0, 2.0, 2},                     // another level
+        {1, 1.0, 2.0000000000000004, 3},      // one bit
+        {1, 0.0, 2.0000000000000004, 4}, {1, -0.0, 2.0000000000000004, 5},  // -0 is not 0
+        {1, nan, 1.0, 6}, {1, nan, 1.0, 6},   // a NaN is kept like any other bits
+    };
+    for (const Step& s : steps) {
+        (void)call(s.k, s.a, s.b);
+        EXPECT_EQ(computed, s.computed_after) << s.k << " " << s.a << " " << s.b;
+    }
+    EXPECT_EQ(call(2, 1.0, 2.0), 3.0);
+    EXPECT_EQ(computed, 6);
+}
+
 }  // namespace
 }  // namespace convcast
