@@ -7,12 +7,13 @@
 // is used.
 
 #include <array>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
+
+#include "common/decimal.h"
 
 // Put before a loop over levels whose every iteration reads and writes only
 // its own levels of tables that are distinct from each other (and neighbour
@@ -85,9 +86,9 @@ public:
     double operator()(int k, const std::array<double, N>& arguments, Compute&& compute) {
         Entry& e = entries_[k];
         bool same = e.filled;
-        for (int i = 0; i < N; ++i) same = same && e.bits[i] == std::bit_cast<std::uint64_t>(arguments[i]);
+        for (int i = 0; i < N; ++i) same = same && e.bits[i] == bits_of(arguments[i]);
         if (!same) {
-            for (int i = 0; i < N; ++i) e.bits[i] = std::bit_cast<std::uint64_t>(arguments[i]);
+            for (int i = 0; i < N; ++i) e.bits[i] = bits_of(arguments[i]);
             e.value = compute();
             e.filled = true;
         }

@@ -1,9 +1,8 @@
 #include "common/number_reader.h"
 
 #include <charconv>
-#include <cmath>
-#include <algorithm>
-#include <limits>
+
+#include "common/decimal.h"
 
 namespace convcast {
 
@@ -36,66 +35,16 @@ std::size_t match_number(std::string_view s, bool allow_fraction_and_exponent) {
 
 }  // namespace
 
-namespace {
-
-// Whether a number of the grammar that is out of the range of doubles lies
-// below it (its decimal exponent is negative) rather than above it.
-bool is_below_range(std::string_view token) {
-    std::size_t i = (token[0] == '+' || token[0] == '-') ? 1 : 0;
-    long long lead = 0;  // decimal exponent of the first non-zero digit, before the written exponent
-    bool seen_digit = false, in_fraction = false;
-    for (; i < token.size(); ++i) {
-        const char c = token[i];
-        if (c == '.') {
-            in_fraction = true;
-            continue;
-        }
-        if (!is_digit(c)) break;
-        if (!seen_digit) {
-            if (c != '0') {
-                seen_digit = true;
-                if (in_fraction) --lead;
-            } else if (in_fraction) {
-                --lead;
-            }
-        } else if (!in_fraction) {
-            ++lead;
-        }
-    }
-    long long exponent = 0;
-    if (i < token.size()) {  // e, E, d or D
-        ++i;
-        const bool negative = token[i] == '-';
-        if (token[i] == '+' || token[i] == '-') ++i;
-        for (; i < token.size(); ++i)
-            exponent = std::min<long long>(exponent * 10 + (token[i] - '0'), 1000000000);
-        if (negative) exponent = -exponent;
-    }
-    return lead + exponent < 0;
-}
-
-}  // namespace
-
 bool parse_real(std::string_view token, double& value) {
     if (token.empty() || match_number(token, true) != token.size()) return false;
-    // std::from_chars reads the C locale's form whatever the process's locale,
-    // takes no leading '+' and knows only 'e' for the exponent.
-    std::string text(token[0] == '+' ? token.substr(1) : token);
-    for (char& c : text)
-        if (c == 'd' || c == 'D') c = 'e';
-    double parsed = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), parsed);
-    if (end != text.data() + text.size()) return false;
-    if (error == std::errc::result_out_of_range) {
-        // Too small for a double: zero of the number's sign, as a C library reads it; too large: refused.
-        if (!is_below_range(token)) return false;
-        parsed = token[0] == '-' ? -0.0 : 0.0;
-    } else if (error != std::errc()) {
-        return false;
-    }
-    if (!std::isfinite(parsed)) return false;
-    value = parsed;
-    return true;
+    // parse_decimal knows only 'e' and 'E' for the exponent. A number too small
+    // for a double reads as zero of its sign, as a C library reads it; one too
+    // large is refused.
+    const std::size_t exponent = token.find_first_of("dD");
+    if (exponent == std::string_view::npos) return parse_decimal(token, value);
+    std::string text(token);
+    text[exponent] = 'e';
+    return parse_decimal(text, value);
 }
 
 bool parse_integer(std::string_view token, std::int32_t& value) {
@@ -142,18 +91,19 @@ std::vector<std::string_view> split_items(std::string_view line) {
 }
 
 std::string number_text(double value, int significant_digits) {
-    char buffer[64];
-    const auto [end, error] =
-        std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, significant_digits);
-    if (error != std::errc()) return "?";
-    return std::string(buffer, end);
+    // A text of more than 64 characters (a precision beyond any a message
+    // needs) is written "?".
+    std::string text = format_general(value, significant_digits);
+    if (text.size() > 64) return "?";
+    return text;
 }
 
 std::string fixed_text(double value, int decimals) {
-    char buffer[400];  // the largest double has 309 digits before the point
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) return std::isnan(value) ? "nan" : "?";
-    return std::string(buffer, end);
+    // The largest double has 309 digits before the point; a text of more than
+    // 400 characters (a count of decimals beyond any a file needs) is written "?".
+    std::string text = format_fixed(value, decimals);
+    if (text.size() > 400) return "?";
+    return text;
 }
 
 std::string quote_for_message(std::string_view text) {

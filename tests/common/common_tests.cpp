@@ -2,12 +2,14 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <charconv>
 #include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <random>
 #include <stdexcept>
 #include <string>
 
@@ -263,6 +265,109 @@ TEST(NumberReader, IntegerGrammarRefusesPointsExponentsAndOverflow) {
     for (const char* bad : {"300.0", "3e2", "1.", "", "+", "2147483648", "12a"}) EXPECT_FALSE(parse_integer(bad, v)) << bad;
 }
 
+// The texts as std::to_chars writes them into buffers of 64 and 400
+// characters, "?" when they do not fit.
+std::string to_chars_in_buffer(double value, std::chars_format format, int precision, std::size_t size) {
+    char buffer[512];
+    const auto [end, error] = std::to_chars(buffer, buffer + size, value, format, precision);
+    if (error != std::errc()) return "?";
+    return std::string(buffer, end);
+}
+
+TEST(NumberReader, NumberTextAndFixedTextAreTheCLocaleForms) {
+    struct Case {
+        double value;
+        int digits;
+        const char* general;  // number_text
+        const char* fixed;    // fixed_text
+    };
+    const Case cases[] = {
+        {0.015, 6, "0.015", "0.015000"},
+        {-0.0, 2, "-0", "-0.00"},
+        {2.5, 0, "2", "2"},
+        {1013.25, 1, "1e+03", "1013.2"},
+        {1e-5, 60, "1.0000000000000000818030539140313095458623138256371021270752e-05", nullptr},  // 64 characters
+        {1e-5, 61, "?", nullptr},
+        {1.5e308, 90, nullptr, nullptr},  // 400 characters
+        {1.5e308, 91, nullptr, "?"},
+        {std::numeric_limits<double>::infinity(), 3, "inf", "inf"},
+        {-std::numeric_limits<double>::quiet_NaN(), 3, "-nan", "-nan"},
+    };
+    for (const Case& c : cases) {
+        const std::string general = number_text(c.value, c.digits);
+        const std::string fixed = fixed_text(c.value, c.digits);
+        if (c.general != nullptr) {
+            EXPECT_EQ(general, c.general) << c.value << " with " << c.digits;
+        }
+        if (c.fixed != nullptr) {
+            EXPECT_EQ(fixed, c.fixed) << c.value << " with " << c.digits;
+        }
+        EXPECT_EQ(general, to_chars_in_buffer(c.value, std::chars_format::general, c.digits, 64));
+        EXPECT_EQ(fixed, to_chars_in_buffer(c.value, std::chars_format::fixed, c.digits, 400));
+    }
+    EXPECT_EQ(fixed_text(1.5e308, 90).size(), 400u);
+    std::mt19937_64 random(11);
+    int mismatches = 0;
+    for (int i = 0; i < 100000 && mismatches < 10; ++i) {
+        const std::uint64_t bits = random();
+        const double value = std::bit_cast<double>(bits);
+        const int digits = static_cast<int>(random() % 100);
+        const std::string general = number_text(value, digits);
+        const std::string fixed = fixed_text(value, digits);
+        const std::string general_expected = to_chars_in_buffer(value, std::chars_format::general, digits, 64);
+        const std::string fixed_expected = to_chars_in_buffer(value, std::chars_format::fixed, digits, 400);
+        if (general != general_expected || fixed != fixed_expected) {
+            ++mismatches;
+            ADD_FAILURE() << std::hex << bits << std::dec << " with " << digits << ": " << general << " / "
+                          << general_expected << ", " << fixed << " / " << fixed_expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+// Random tokens of the grammar (signs, points, exponents with e, E, d, D):
+// parse_real reads what std::from_chars reads from the same number written
+// with 'e' and without '+'; out of its range, zero of the number's sign below
+// it and a refusal above it.
+TEST(NumberReader, RealReadsWhatFromCharsReads) {
+    std::mt19937_64 random(12);
+    const char exponent_letters[] = {'e', 'E', 'd', 'D'};
+    int mismatches = 0;
+    for (int i = 0; i < 200000 && mismatches < 10; ++i) {
+        std::string token;
+        if (random() % 3 == 0) token += random() % 2 == 0 ? '-' : '+';
+        std::string digits;
+        const std::size_t length = 1 + random() % 24;
+        for (std::size_t k = 0; k < length; ++k) digits += static_cast<char>('0' + random() % 10);
+        if (random() % 2 == 0) digits.insert(random() % (digits.size() + 1), 1, '.');
+        token += digits;
+        if (random() % 4 != 0) {
+            token += exponent_letters[random() % 4];
+            const int exponent = static_cast<int>(random() % 700) - 350;
+            if (exponent >= 0 && random() % 2 == 0) token += '+';
+            token += std::to_string(exponent);
+        }
+        std::string c_form = token[0] == '+' ? token.substr(1) : token;
+        for (char& ch : c_form)
+            if (ch == 'd' || ch == 'D') ch = 'e';
+        double expected = 0;
+        const auto [end, error] = std::from_chars(c_form.data(), c_form.data() + c_form.size(), expected);
+        bool expected_valid = error == std::errc();
+        if (error == std::errc::result_out_of_range) {
+            const double c_library = std::strtod(c_form.c_str(), nullptr);
+            expected_valid = c_library == 0;  // below the range: zero of the number's sign
+            expected = c_library;
+        }
+        double value = -1;
+        const bool valid = parse_real(token, value);
+        if (valid != expected_valid || (valid && std::bit_cast<std::uint64_t>(value) != std::bit_cast<std::uint64_t>(expected))) {
+            ++mismatches;
+            ADD_FAILURE() << token << ": " << valid << " " << value << ", expected " << expected_valid << " " << expected;
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
 TEST(NumberReader, LinesAndItems) {
     const auto lines = split_lines("a\r\n\r\nb c,d\t e\nlast");
     ASSERT_EQ(lines.size(), 4u);
@@ -286,6 +391,36 @@ TEST(LevelTable, IsIndexedFromOne) {
     EXPECT_DEATH((void)t[0], "outside 1..3");
     EXPECT_DEATH((void)t[4], "outside 1..3");
 #endif
+}
+
+TEST(LevelMemo, ComputesAgainOnlyWhenAnArgumentChangesInSomeBit) {
+    LevelMemo<2> memo(2);
+    int computed = 0;
+    const auto call = [&](int k, double a, double b) {
+        return memo(k, {a, b}, [&] {
+            ++computed;
+            return a + b;
+        });
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Step {
+        int k;
+        double a, b;
+        int computed_after;
+    };
+    const Step steps[] = {
+        {1, 1.0, 2.0, 1}, {1, 1.0, 2.0, 1},   // the same bits: kept
+        {2, 1.0, 2.0, 2},                     // another level
+        {1, 1.0, 2.0000000000000004, 3},      // one bit
+        {1, 0.0, 2.0000000000000004, 4}, {1, -0.0, 2.0000000000000004, 5},  // -0 is not 0
+        {1, nan, 1.0, 6}, {1, nan, 1.0, 6},   // a NaN is kept like any other bits
+    };
+    for (const Step& s : steps) {
+        (void)call(s.k, s.a, s.b);
+        EXPECT_EQ(computed, s.computed_after) << s.k << " " << s.a << " " << s.b;
+    }
+    EXPECT_EQ(call(2, 1.0, 2.0), 3.0);
+    EXPECT_EQ(computed, 6);
 }
 
 }  // namespace
