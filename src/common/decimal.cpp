@@ -1,5 +1,7 @@
 #include "common/decimal.h"
 
+#include <cmath>
+
 #include <algorithm>
 #include <cstddef>
 #include <utility>
@@ -549,6 +551,69 @@ bool parse_decimal(std::string_view text, double& value) {
     d.shift_left(s);
     BigInt quotient = d.divide(divisor);
     return to_double(std::move(quotient), -s - t, !d.is_zero(), negative, value);
+}
+
+std::string format_shortest(double value) {
+    if (std::isnan(value)) return std::signbit(value) ? "-nan" : "nan";
+    if (std::isinf(value)) return value < 0 ? "-inf" : "inf";
+    if (value == 0) return std::signbit(value) ? "-0" : "0";
+    // The fewest significant digits that read back as the value; at that
+    // count the correctly rounded digits are the nearest text.
+    std::string general;
+    for (int precision = 1; precision <= 17; ++precision) {
+        general = format_general(value, precision);
+        double back = 0;
+        if (parse_decimal(general, back) && bits_of(back) == bits_of(value)) break;
+    }
+    // Its digits and decimal exponent: value = d.ddd x 10^exponent.
+    const bool negative = general[0] == '-';
+    const std::size_t e = general.find('e');
+    const std::string mantissa = general.substr(negative ? 1 : 0, e == std::string::npos ? std::string::npos
+                                                                                           : e - (negative ? 1 : 0));
+    std::string digits;
+    int exponent = 0;
+    const std::size_t point = mantissa.find('.');
+    const std::string whole = mantissa.substr(0, point);
+    const std::string fraction = point == std::string::npos ? std::string() : mantissa.substr(point + 1);
+    if (whole != "0") {
+        digits = whole + fraction;
+        exponent = static_cast<int>(whole.size()) - 1;
+    } else {
+        const std::size_t first = fraction.find_first_not_of('0');
+        digits = fraction.substr(first);
+        exponent = -static_cast<int>(first) - 1;
+    }
+    if (e != std::string::npos) exponent += std::stoi(general.substr(e + 1));
+    while (digits.size() > 1 && digits.back() == '0') digits.pop_back();
+
+    std::string exponent_form(1, digits[0]);
+    if (digits.size() > 1) {
+        exponent_form += '.';
+        exponent_form.append(digits, 1, std::string::npos);
+    }
+    exponent_form += exponent < 0 ? "e-" : "e+";
+    const int magnitude = exponent < 0 ? -exponent : exponent;
+    if (magnitude < 10) exponent_form += '0';
+    exponent_form += std::to_string(magnitude);
+
+    std::string fixed_form;
+    const int count = static_cast<int>(digits.size());
+    if (exponent >= count - 1) {
+        // A whole number is written with all its digits, as its exact value
+        // (as long as the shortest digits padded with zeros).
+        fixed_form = format_fixed(negative ? -value : value, 0);
+    } else if (exponent >= 0) {
+        fixed_form.assign(digits, 0, static_cast<std::size_t>(exponent) + 1);
+        fixed_form += '.';
+        fixed_form.append(digits, static_cast<std::size_t>(exponent) + 1, std::string::npos);
+    } else {
+        fixed_form = "0.";
+        fixed_form.append(static_cast<std::size_t>(-exponent - 1), '0');
+        fixed_form += digits;
+    }
+    std::string text = negative ? std::string("-") : std::string();
+    text += fixed_form.size() <= exponent_form.size() ? fixed_form : exponent_form;
+    return text;
 }
 
 }  // namespace convcast

@@ -39,6 +39,12 @@ namespace convcast {
 [[nodiscard]] std::string format_shortest_fixed(double value);
 [[nodiscard]] std::string format_shortest_fixed(float value);
 
+// What std::to_chars(first, last, value) writes: the fewest significant
+// digits that read back as the value (the nearest such text), in fixed or in
+// exponent form, whichever is shorter (fixed on a tie): "25", "0.1", "1e+22",
+// "1.5e-07".
+[[nodiscard]] std::string format_shortest(double value);
+
 // Reads [sign] digits [. digits] [(e|E) [sign] digits], with at least one
 // digit before the exponent and nothing else around it ("+5", ".5" and "5."
 // read; "inf", "nan", blanks and hexadecimal do not). The value is the nearest

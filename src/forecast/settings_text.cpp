@@ -1,11 +1,11 @@
 #include "forecast/settings_text.h"
 
 #include <array>
-#include <charconv>
 #include <cmath>
 #include <stdexcept>
 #include <vector>
 
+#include "common/decimal.h"
 #include "common/number_reader.h"
 #include "common/run_stop.h"
 #include "common/text_output.h"
@@ -211,9 +211,7 @@ constexpr std::array<EntryComments, setting_count> entry_comments{{
 }  // namespace
 
 std::string setting_real_text(double value) {
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    std::string text(buffer, result.ptr);
+    std::string text = format_shortest(value);
     // "25" reads back as 25 too, but a real is written with its decimal
     // point so that the file shows which entries are reals.
     if (text.find_first_of(".ni") == std::string::npos) {

@@ -1,9 +1,9 @@
 #include "formats/source_value.h"
 
-#include <charconv>
 #include <cmath>
 #include <string>
 
+#include "common/decimal.h"
 #include "common/number_reader.h"
 
 namespace convcast::import_detail {
@@ -84,18 +84,12 @@ std::optional<ImportedValue> value_from_token(std::string_view token) {
 
 ImportedValue value_from_double(double value) {
     if (value == 0) value = 0;  // a negative zero is written "0": its sign means nothing for a sounding
-    char buffer[400];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (result.ec != std::errc()) return {value, "nan"};
-    return {value, std::string(buffer, result.ptr)};
+    return {value, format_shortest_fixed(value)};
 }
 
 ImportedValue value_from_float(float value) {
     if (value == 0) value = 0;
-    char buffer[80];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed);
-    if (result.ec != std::errc()) return {static_cast<double>(value), "nan"};
-    return from_plain_text(std::string(buffer, result.ptr));
+    return from_plain_text(format_shortest_fixed(value));
 }
 
 ImportedValue value_from_scaled(std::int64_t mantissa, int decimals) {

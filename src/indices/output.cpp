@@ -1,11 +1,12 @@
 // The indices as JSON and as a text table.
 
 #include <algorithm>
-#include <charconv>
+#include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "common/decimal.h"
 #include "indices/fields.h"
 #include "indices/indices.h"
 
@@ -17,10 +18,8 @@ using namespace indices_detail;
 
 // A finite number with `decimals` decimals, without the locale; no "-0".
 std::string number(double value, int decimals) {
-    char buffer[512];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    if (error != std::errc()) return "null";
-    std::string text(buffer, end);
+    if (!std::isfinite(value)) return "null";
+    std::string text = format_fixed(value, decimals);
     if (text.front() == '-' && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     return text;
 }

@@ -541,6 +541,22 @@ TEST(Decimal, RandomShortestFixedDouble) {
     }
 }
 
+TEST(Decimal, RandomShortest) {
+    // The plain shortest form: fixed or with an exponent, whichever is shorter;
+    // whole numbers beyond 2^53 in fixed form are written by their exact value.
+    Mismatches mismatches("shortest");
+    std::mt19937_64 random(11);
+    for (int i = 0; i < 20000; ++i) {  // up to 17 exact conversions each: fewer than the others
+        const double value = double_from_bits(random());
+        mismatches.check(format_shortest(value) == native_to_chars(value), [&] { return hex(bits_of(value)); });
+        const double scaled = std::ldexp(static_cast<double>(random() >> 11), static_cast<int>(random() % 140) - 70);
+        for (const double v : {scaled, std::round(scaled)})
+            mismatches.check(format_shortest(v) == native_to_chars(v), [&] { return hex(bits_of(v)); });
+    }
+    for (const double v : {25.0, 0.1, 1e22, 1.5e-7, 5e-324, 0.0, -0.0, 123456789012345678.0, 1e21, 1e23})
+        EXPECT_EQ(format_shortest(v), native_to_chars(v)) << hex(bits_of(v));
+}
+
 TEST(Decimal, RandomShortestFixedFloat) {
     Mismatches mismatches("shortest fixed of floats");
     std::mt19937_64 random(4);

@@ -1,10 +1,10 @@
 #include "tools/plot/svg_plot.h"
 
-#include <charconv>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/decimal.h"
 #include "tools/plot/section.h"
 #include "tools/plot/skew_t.h"
 #include "tools/plot/svg_writer.h"
@@ -113,9 +113,7 @@ std::vector<std::string> wrapped(const std::string& text, std::size_t width, std
 
 // A setting as it is shown in the heading: at most six significant digits, no trailing zeros.
 std::string format_setting(double value) {
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    return std::string(buffer, result.ptr);
+    return format_general(value, 6);
 }
 
 }  // namespace

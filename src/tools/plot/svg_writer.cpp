@@ -1,8 +1,9 @@
 #include "tools/plot/svg_writer.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
+
+#include "common/decimal.h"
 
 namespace convcast::plot {
 
@@ -10,9 +11,7 @@ namespace convcast::plot {
 std::string num(double value) {
     if (!std::isfinite(value)) value = 0;
     value = std::clamp(value, -1.0e5, 1.0e5);
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 2);
-    std::string text(buffer, result.ec == std::errc{} ? result.ptr : buffer);
+    std::string text = format_fixed(value, 2);
     while (!text.empty() && text.back() == '0') text.pop_back();
     if (!text.empty() && text.back() == '.') text.pop_back();
     if (text == "-0" || text.empty()) return "0";
@@ -22,9 +21,8 @@ std::string num(double value) {
 std::string label_number(double value, int decimals) {
     if (std::isnan(value)) return "NaN";
     if (std::abs(value) >= 1.0e9) return value > 0 ? "≥ 1e9" : "≤ -1e9";
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, decimals);
-    std::string text(buffer, result.ec == std::errc{} ? result.ptr : buffer);
+    std::string text = format_fixed(value, decimals);
+    if (text.size() > 40) text.clear();  // more decimals than a label shows
     if (text.rfind("-0", 0) == 0 && text.find_first_not_of("-0.") == std::string::npos) text.erase(0, 1);
     return text;
 }

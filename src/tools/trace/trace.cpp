@@ -1,6 +1,7 @@
 #include "tools/trace/trace.h"
 
-#include <charconv>
+#include "common/decimal.h"
+
 
 namespace convcast {
 
@@ -9,9 +10,7 @@ namespace {
 // Six significant digits: the contents and radii span many decades, and six
 // digits show every model height (multiples of dz) and the report's one decimal exactly.
 void append_number(std::string& out, double value) {
-    char buffer[32];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
-    out.append(buffer, result.ptr);
+    out += format_general(value, 6);
 }
 
 void append_field(std::string& out, double value) {
