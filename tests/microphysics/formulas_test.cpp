@@ -125,6 +125,34 @@ TEST(Formulas, SaturationAdjustmentBringsTheAirToSaturation) {
     }
 }
 
+// The diffusional growth of a particle population,
+//   dq/dt = (1 + 0.22 Re^1/2) (n / rho) 4 pi r (S - 1) / (L² / (K Rv T²) + 1 / (rho qs Dv)),
+// with the heat-conduction term in cgs throughout: L in erg/g, K in
+// erg/(cm s K), Rv = 4.615e6 erg/(g K) (independent_values.py). In the program
+// L² is in J²/kg² (lv_squared, ls_squared) while K and Rv are in cgs, so the
+// heat-conduction term comes out 1e8 times too small and only the vapour
+// diffusion limits the rate: evaporation, deposition and sublimation run 1.5
+// (-20 °C) to 3.5 (20 °C) times too fast. Enable once the units agree.
+TEST(Formulas, DISABLED_DiffusionalGrowthWithTheHeatConductionInCgs) {
+    const struct {
+        const char* name;
+        double t, qs, latent_squared, rho, ka, dv, n, r, re, expected;
+    } cases[] = {
+        {"rain at 253.15 K", 253.15, 0.0017, lv_squared, 0.00069, 2040, 0.38, 0.003, 0.05, 200, -6.844433138204027e-07},
+        {"rain at 273.15 K", 273.15, 0.00475, lv_squared, 0.00102, 2380, 0.275, 0.003, 0.05, 200,
+         -1.0032668003535791e-06},
+        {"rain at 293.15 K", 293.15, 0.0145, lv_squared, 0.00119, 2720, 0.25, 0.003, 0.05, 200,
+         -1.6038668165246991e-06},
+        {"hail at 253.15 K", 253.15, 0.0014, ls_squared, 0.00069, 2040, 0.38, 0.0005, 0.2, 2000,
+         -9.700751000634285e-07},
+    };
+    for (const auto& c : cases) {
+        const double rate =
+            diffusional_growth(c.n, c.r, c.re, c.t, 0.8 * c.qs, c.qs, c.latent_squared, c.rho, c.ka, c.dv);
+        EXPECT_TRUE(within_relative(rate, c.expected, 1e-3)) << c.name;
+    }
+}
+
 TEST(Formulas, PresenceThresholds) {
     // Rain and hail of exactly 1e-10 are present; just below they are not.
     const double below = std::nextafter(1e-10, 0.0);

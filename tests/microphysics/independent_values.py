@@ -113,6 +113,15 @@ def spectrum(intercept, particle_density, rho, q, best_number_factor):
     return slope, number, radius, best
 
 
+def textbook_growth(n, r, re, t, q, qs, latent_heat_erg_per_g, rho, ka, dv):
+    """Diffusional growth with the heat-conduction term in cgs throughout:
+    L^2 / (K Rv T^2) with L in erg/g and Rv = 4.615e6 erg/(g K)."""
+    n, r, re, t, q, qs, lat, rho, ka, dv = map(mpf, (n, r, re, t, q, qs, latent_heat_erg_per_g, rho, ka, dv))
+    rv = mpf("4.615e6")
+    return ((1 + f(0.22) * sqrt(re)) * (n / rho) * 4 * f(3.14) * r * (q / qs - 1) /
+            (lat ** 2 / (ka * rv * t * t) + 1 / (rho * qs * dv)))
+
+
 def buck_water(tc):
     """Saturation vapour pressure over water, hPa (Buck 1981, 'ew1')."""
     t = mpf(tc)
@@ -210,6 +219,12 @@ def physical_references():
         show(f"water {tc} C", buck_water(tc))
     for tc in (-30, -20, -10):
         show(f"ice {tc} C", buck_ice(tc))
+    print("# formulas_test.cpp: diffusional growth with the heat conduction in cgs")
+    lv, ls = mpf("2.501e10"), mpf("2.847e10")
+    show("rain 253.15 K", textbook_growth(0.003, 0.05, 200, 253.15, 0.8 * 0.0017, 0.0017, lv, 0.00069, 2040, 0.38))
+    show("rain 273.15 K", textbook_growth(0.003, 0.05, 200, 273.15, 0.8 * 0.00475, 0.00475, lv, 0.00102, 2380, 0.275))
+    show("rain 293.15 K", textbook_growth(0.003, 0.05, 200, 293.15, 0.8 * 0.0145, 0.0145, lv, 0.00119, 2720, 0.25))
+    show("hail 253.15 K", textbook_growth(0.0005, 0.2, 2000, 253.15, 0.8 * 0.0014, 0.0014, ls, 0.00069, 2040, 0.38))
 
 
 if __name__ == "__main__":
