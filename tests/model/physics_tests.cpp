@@ -4,7 +4,8 @@
 // carries things the way the air goes, air at rest in a neutral column stays
 // at rest through whole steps, and the buoyancy, the adiabatic cooling, the
 // flow through the side and the lateral exchange have the signs and sizes
-// worked out by hand.
+// worked out by hand. Also the properties of air that the initialization
+// gives the microphysics, against published values.
 
 #include <gtest/gtest.h>
 
@@ -463,6 +464,64 @@ TEST(Exchange, TheSideDrawsTheCloudTowardsTheEnvironment) {
         EXPECT_NEAR(c.temperature[tc.level], 297 - tc.fraction * 2, 1e-12);
         EXPECT_NEAR(c.vapour[tc.level], 0.012 - tc.fraction * 0.002, 1e-17);
         EXPECT_NEAR(c.cloud_water[tc.level], 0.001 - tc.fraction * 0.001, 1e-17);
+    }
+}
+
+// A column initialized from an environment from 30 °C at the ground to
+// -40 °C at 10 km, and 1000 hPa at the ground.
+struct AirColumn {
+    AirColumn() : profile(linear_profile(303.15, 233.15, 0.012, 0.0002, 10000)), lookup(profile, 1000), column(51) {
+        Settings s = dynamics_settings(51);
+        s.riming_loss_fraction = 0;
+        initialize_model_column(column, summary, lookup, 1000, s);
+    }
+    EnvironmentProfile profile;
+    EnvironmentLookup lookup;
+    ModelColumn column;
+    ForecastSummary summary;
+};
+
+// The properties of air the initialization gives the microphysics, against
+// published values at the level's temperature and pressure:
+//   - the density of moist air, p / (Rd Tv) with Rd = 287.05 J/(kg K), to 0.1 %;
+//   - the dynamic viscosity, Sutherland's law with 1.716e-5 Pa s at 273.15 K
+//     and S = 110.4 K, to 1 %;
+//   - the diffusivity of water vapour in air, 0.211 (T / 273.15)^1.94
+//     (1013.25 / p) cm²/s (Pruppacher and Klett), to 4 %;
+//   - the Best number of a raindrop of the level's mean-mass radius,
+//     32 g rho_w rho_a r³ / (3 mu²) with g = 980.665 cm/s², to 0.1 %.
+TEST(AirProperties, AsPublishedFromWarmToColdAir) {
+    AirColumn air;
+    ModelColumn& c = air.column;
+    for (int k = 1; k <= c.nz - 1; ++k) c.rain[k] = 1e-3;
+    update_spectra(c, /*with_best_numbers=*/true, dynamics_settings(c.nz));
+    for (int k = 1; k <= c.nz - 1; k += 5) {
+        SCOPED_TRACE(::testing::Message() << "level " << k << ", " << c.env_temperature_c[k] << " °C");
+        const double t = c.env_temperature_k[k], p = c.env_pressure_hpa[k];
+        EXPECT_TRUE(within_relative(c.air_density[k], p * 100 / (287.05 * c.env_virtual_temperature[k]), 1e-3));
+        const double sutherland = 1.716e-4 * std::pow(t / 273.15, 1.5) * (273.15 + 110.4) / (t + 110.4);  // g/(cm s)
+        EXPECT_TRUE(within_relative(c.dynamic_viscosity[k], sutherland, 0.01));
+        EXPECT_TRUE(within_relative(c.vapour_diffusivity[k], 0.211 * std::pow(t / 273.15, 1.94) * (1013.25 / p), 0.04));
+        const double r = c.rain_mean_radius[k], mu = c.dynamic_viscosity[k];
+        const double best = 32 * 980.665 * 1.0 * c.air_density_cgs[k] * (r * r * r) / (3 * mu * mu);
+        EXPECT_TRUE(within_relative(c.rain_best_number[k], best, 1e-3));
+    }
+}
+
+// The thermal conductivity of air, (5.69 + 0.017 T) x 1e-5 cal/(cm s K) for T
+// in °C (Pruppacher and Klett), is (2382 + 7.12 T) erg/(cm s K). The program
+// takes (2.38 + 0.017 T) x 1000: the intercept converted from calories, the
+// slope not, so the conductivity is 19 % low at -40 °C and 11 % high at
+// 30 °C. (It enters only the heat-conduction term of the diffusional growth,
+// which is itself 1e8 too small; see the formulas' tests.) Enable once the
+// slope is in erg.
+TEST(AirProperties, DISABLED_ThermalConductivityAsPublished) {
+    const AirColumn air;
+    const ModelColumn& c = air.column;
+    for (int k = 1; k <= c.nz; k += 5) {
+        const double t_c = c.env_temperature_c[k];
+        EXPECT_TRUE(within_relative(c.thermal_conductivity[k], (5.69 + 0.017 * t_c) * 1e-5 * 4.1868e7, 0.01))
+            << "level " << k << ", " << t_c << " °C";
     }
 }
 
