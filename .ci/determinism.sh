@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # The plain run writes the same bytes whatever the build and however often it
 # runs: builds convcast as Debug (build-debug) and as Release (build-release),
-# runs every sounding of tests/data/soundings/ with the example settings once
-# with the Debug binary and twice with the Release one, and compares output.dat,
-# error.log and fort.99 of the three runs byte for byte, with the exit status
-# and the console text. Fails on any difference.
+# warnings as errors, runs every sounding of tests/data/soundings/ with the
+# example settings once with the Debug binary and twice with the Release one,
+# as many at a time as there are cores, and compares output.dat, error.log and
+# fort.99 of the three runs byte for byte, with the exit status and the console
+# text. Fails on any difference.
 #
 #   bash .ci/determinism.sh        from the project root
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+jobs=$(nproc)   # for the builds and for the runs
 settings=examples/oun_19970617_00z/in_settings.dat
 work=build-release/determinism
 run_timeout=600   # seconds; a run that takes longer counts as a hang
@@ -22,7 +23,7 @@ fail() {
 
 build() {  # build(dir, type)
   mkdir -p "$1"
-  if ! { cmake -S . -B "$1" -DCMAKE_BUILD_TYPE="$2" -DCONVCAST_BUILD_TESTS=OFF &&
+  if ! { cmake -S . -B "$1" -DCMAKE_BUILD_TYPE="$2" -DCONVCAST_BUILD_TESTS=OFF -DCONVCAST_WERROR=ON &&
          cmake --build "$1" -j"$jobs" --target convcast; } >"$1/build.log" 2>&1; then
     tail -n 60 "$1/build.log" >&2
     fail "the $2 build fails (log: $1/build.log)"

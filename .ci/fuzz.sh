@@ -16,7 +16,7 @@ seconds=${FUZZ_SECONDS:-60}
 jobs=${FUZZ_JOBS:-$(nproc)}
 timeout=${FUZZ_TIMEOUT:-25}    # seconds for one input before it counts as a hang
 build=build-fuzz
-build_jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+build_jobs=$(nproc)
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
 
 fail() {
@@ -30,8 +30,11 @@ show_log() {  # the end of a log, where a failure is described
 }
 
 mkdir -p "$build"
+# Warnings are not errors here: under the instrumentation of the sanitizers
+# and of the coverage clang cannot vectorize the loops marked
+# CONVCAST_INDEPENDENT_LEVELS, and says so (-Wpass-failed=transform-warning).
 if ! { cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCONVCAST_FUZZ=ON -DCONVCAST_BUILD_TESTS=OFF \
-         -DCONVCAST_CHECKED_TABLES=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+         -DCONVCAST_CHECKED_TABLES=ON -DCONVCAST_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
        mapfile -t targets <"$build/fuzz/targets.txt" &&
        cmake --build "$build" -j"$build_jobs" --target "${targets[@]}"; } >"$build/build.log" 2>&1; then
   show_log "$build/build.log"

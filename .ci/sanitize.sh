@@ -1,16 +1,17 @@
 #!/usr/bin/env bash
 # Builds convcast and its tests with g++, AddressSanitizer (with the leak
-# checker) and UndefinedBehaviorSanitizer and range-checked level tables, in
-# build-asan, and runs the whole CTest suite under them. Fails on a test that
-# fails and on any sanitizer report, also one from a program that a test runs
-# and whose failure the test would not notice.
+# checker) and UndefinedBehaviorSanitizer, range-checked level tables and
+# warnings as errors, in build-asan, and runs the whole CTest suite under them,
+# on every core. Fails on a test that fails and on any sanitizer report, also
+# one from a program that a test runs and whose failure the test would not
+# notice.
 #
 #   bash .ci/sanitize.sh        from the project root
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 build=build-asan
-jobs=$(( $(nproc) < 4 ? $(nproc) : 4 ))
+jobs=$(nproc)
 export ASAN_OPTIONS=detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 
@@ -26,7 +27,7 @@ show_log() {
 
 mkdir -p "$build"
 if ! { cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++ -DCONVCAST_SANITIZE=ON -DCONVCAST_CHECKED_TABLES=ON \
-         -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build "$build" -j"$jobs"; } >"$build/build.log" 2>&1; then
+         -DCONVCAST_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build "$build" -j"$jobs"; } >"$build/build.log" 2>&1; then
   show_log "$build/build.log"
   fail "the sanitizer build fails"
 fi

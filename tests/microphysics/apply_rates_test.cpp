@@ -86,6 +86,52 @@ TEST(ApplyProcessRates, ConservesWaterAtEveryInteriorLevel) {
     }
 }
 
+// Each process alone moves its water from one category to another and heats
+// or cools the air by the latent heat of that change of phase over cp, with
+// the scheme's Lv = 2.501e6, Ls = 2.847e6 and Lf = 3.349e5 J/kg and
+// cp = 1005 J/(kg K): 1e-6 per second of condensation for 60 s warms the air
+// by 6e-5 x 2.501e6 / 1005 = 0.14931343 K. Condensation, deposition, freezing
+// and riming warm; the evaporations, the sublimation and the melting cool;
+// the collection of cloud water by rain moves water without heat. The hail of
+// the warm branch is melting and wet, so it evaporates with Lv.
+TEST(ApplyProcessRates, EachProcessMovesWaterAndItsLatentHeat) {
+    enum Category { vapour, cloud, rain, hail };
+    const double lv = 2.501e6 / 1005, ls = 2.847e6 / 1005, lf = 3.349e5 / 1005;
+    const struct {
+        LevelTable<double> ModelColumn::*rate;
+        const char* name;
+        Category from, to;
+        double heating_per_unit;  // K per unit mixing ratio changed
+    } processes[] = {
+        {&ModelColumn::condensation_rate, "condensation", vapour, cloud, lv},
+        {&ModelColumn::cloud_evaporation_rate, "cloud evaporation", cloud, vapour, -lv},
+        {&ModelColumn::rain_evaporation_rate, "rain evaporation", rain, vapour, -lv},
+        {&ModelColumn::hail_evaporation_rate, "hail evaporation", hail, vapour, -lv},
+        {&ModelColumn::hail_sublimation_rate, "hail sublimation", hail, vapour, -ls},
+        {&ModelColumn::hail_deposition_rate, "hail deposition", vapour, hail, ls},
+        {&ModelColumn::rain_freezing_rate, "rain freezing", rain, hail, lf},
+        {&ModelColumn::hail_melting_rate, "hail melting", hail, rain, -lf},
+        {&ModelColumn::riming_rate, "riming", cloud, hail, lf},
+        {&ModelColumn::autoconversion_rate, "autoconversion", cloud, rain, 0},
+        {&ModelColumn::accretion_rate, "accretion", cloud, rain, 0},
+    };
+    const LevelTable<double> ModelColumn::*categories[] = {&ModelColumn::vapour, &ModelColumn::cloud_water,
+                                                           &ModelColumn::rain, &ModelColumn::hail};
+    const double amount = 1e-6 * dt;
+    for (const auto& p : processes) {
+        ModelColumn c = wet_column();  // every rate zero
+        (c.*p.rate)[3] = 1e-6;
+        const ModelColumn before = c;
+        apply_process_rates(c, apply_settings());
+        for (int q = vapour; q <= hail; ++q) {
+            const double expected = (q == p.from ? -amount : 0) + (q == p.to ? amount : 0);
+            EXPECT_NEAR((c.*categories[q])[3] - (before.*categories[q])[3], expected, 1e-17)
+                << p.name << ", category " << q;
+        }
+        EXPECT_NEAR(c.temperature[3] - before.temperature[3], p.heating_per_unit * amount, 1e-12) << p.name;
+    }
+}
+
 // The update of one level, term by term in the written order.
 void expect_written_update(const ModelColumn& before, const ModelColumn& c, int k) {
     const double cond = before.condensation_rate[k], cev = before.cloud_evaporation_rate[k],

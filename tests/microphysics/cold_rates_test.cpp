@@ -5,12 +5,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
 
 #include "microphysics/process_rates.h"
 #include "rates_test_support.h"
+#include "tolerance.h"
 
 namespace convcast::microphysics::testing {
 namespace {
@@ -312,6 +314,26 @@ TEST_P(ColdBranchPath, RatesFollowTheFormulasAlongThePath) {
 INSTANTIATE_TEST_SUITE_P(Paths, ColdBranchPath, ::testing::ValuesIn(cold_cases),
                          [](const auto& info) { return info.param.name; });
 
+
+// The level of case A that deposits and condenses, its rates against values
+// computed with mpmath along the same path (independent_values.py): the rain
+// freezes (all of it, the Bigg rate being larger), its heat and then the
+// riming heat raise the temperature, the hail grows by deposition against ice
+// saturation and the condensation follows at the temperature after all three.
+// The condensation is a small difference of two saturations, hence its
+// relative allowance.
+TEST(ColdBranch, DepositionAndCondensationWorkedOutIndependently) {
+    const auto it = std::find_if(cold_cases.begin(), cold_cases.end(),
+                                 [](const ColdCase& c) { return c.name == "A_DepositionAndCondensation"; });
+    ASSERT_NE(it, cold_cases.end());
+    const ProcessRates r = cold_process_rates(it->level.state());
+    EXPECT_TRUE(within_ulps(r.rain_freezing, 5e-06, 1));
+    EXPECT_TRUE(within_ulps(r.accretion, 7.24511354e-06, 4));
+    EXPECT_TRUE(within_ulps(r.riming, 6.9187262400000015e-06, 4));
+    EXPECT_TRUE(within_ulps(r.autoconversion, 2.8571428571428575e-07, 4));
+    EXPECT_TRUE(within_relative(r.hail_deposition, 1.260827723252137e-06, 1e-13));
+    EXPECT_TRUE(within_relative(r.condensation, 1.207306692744524e-06, 1e-12));
+}
 
 // The caps at their exact thresholds. A time step of 64 s makes x * dt / dt
 // exact, so a content can be set to exactly rate x dt.

@@ -1,5 +1,6 @@
-// The shared formulas: a few values worked out by hand, their presence
-// thresholds, and both branches of the fall-speed fit.
+// The shared formulas: values worked out by hand and outside the program,
+// checks against published measurements and fits, their presence thresholds,
+// and both branches of the fall-speed fit.
 
 #include <gtest/gtest.h>
 
@@ -7,6 +8,7 @@
 #include <limits>
 
 #include "microphysics/formulas.h"
+#include "tolerance.h"
 
 namespace convcast::microphysics {
 namespace {
@@ -25,6 +27,130 @@ TEST(Formulas, HandCheckedValues) {
     EXPECT_NEAR(autoconversion(1e-3, 0.0007), 2.857142857e-07, 1e-16);
     // Bigg at 263.16 K: 1e-4^1.75 x (e^6.6 - 1) x 0.01770182 x 0.0007^0.75
     EXPECT_NEAR(rain_freezing(1e-4, 263.16, 0.0007, 60), 5.5923434e-09, 1e-15);
+}
+
+// Values computed with mpmath in 256-bit arithmetic from the expressions of
+// formulas.h, each constant and argument taken as the double its literal
+// denotes (independent_values.py): only the rounding of the program's double
+// arithmetic separates the two. A slip in an expression, a constant or an
+// argument's place moves a value far beyond the ulps allowed. The allowance
+// is wider where the arithmetic loses bits: q / qs - 1 = 0.083 in the hail
+// growth, and the power of ten of a rounded exponent in the fall-speed fit.
+TEST(Formulas, IndependentValues) {
+    const struct {
+        const char* name;
+        double actual, expected;
+        int ulps;
+    } cases[] = {
+        {"water saturation 293.15 K 1000 hPa", saturation_over_water(293.15, 1000, warm_branch.t0),
+         0.014548022982886174, 4},
+        {"water saturation 253.15 K 600 hPa, cold branch", saturation_over_water(253.15, 600, cold_branch.t0),
+         0.0012930978016335683, 4},
+        {"water saturation 303.15 K 850 hPa", saturation_over_water(303.15, 850, warm_branch.t0),
+         0.031058238920832003, 4},
+        {"ice saturation 253.15 K 600 hPa", saturation_over_ice(253.15, 600), 0.0010644998353586683, 4},
+        {"ice saturation 233.15 K 400 hPa", saturation_over_ice(233.15, 400), 0.00019531403579526823, 4},
+        {"condensation", saturation_adjustment(0.016, 0.0145, 293.15, warm_branch.g, 2), 0.00023192628307625268, 4},
+        {"evaporation, cold branch", saturation_adjustment(0.002, 0.0025, 260, cold_branch.g, 10),
+         -3.316836155720774e-05, 4},
+        {"rain evaporating", diffusional_growth(0.005, 0.03, 100, 285, 0.008, 0.0095, lv_squared, 0.001, 2570, 0.25),
+         -2.260799965137495e-06, 4},
+        {"hail growing by deposition",
+         diffusional_growth(0.001, 0.2, 1000, 255, 0.0013, 0.0012, ls_squared, 0.0007, 1980, 0.3),
+         5.99640335773299e-07, 12},
+        {"accretion", accretion(1e-3, 0.005, 0.03, 0.001, 0, 500, 1e-3), 7.24511354e-06, 4},
+        {"autoconversion", autoconversion(1e-3, 0.0007), 2.8571428571428575e-07, 4},
+        {"hail melting", hail_melting(2e-3, 900, 280, 0.001), 3.4633278655461365e-06, 4},
+        {"riming", riming(1e-3, 0.1, 0.001, 0.8, 0.2, 0.001, 0, 1000, 1e-3), 9.133858080000003e-05, 4},
+        {"rain freezing at 263.16 K", rain_freezing(1e-4, 263.16, 0.0007, 60), 5.5923433585471936e-09, 8},
+        {"rain freezing at 255 K", rain_freezing(2e-5, 255, 0.0008, 20), 8.080070278536695e-08, 8},
+        {"Reynolds number, X = 50", fall_speed(50, 0.01, 0.16).reynolds_number, 1.7123177083333334, 4},
+        {"fall speed, X = 50", fall_speed(50, 0.01, 0.16).fall_speed, 13.698541666666667, 4},
+        {"Reynolds number, X = 120", fall_speed(120, 0.05, 0.2).reynolds_number, 3.74516672, 4},
+        {"fall speed, X = 120", fall_speed(120, 0.05, 0.2).fall_speed, 7.49033344, 4},
+        {"Reynolds number, X = 1000", fall_speed(1000, 0.05, 0.2).reynolds_number, 18.744829737314426, 32},
+        {"fall speed, X = 1000", fall_speed(1000, 0.05, 0.2).fall_speed, 37.48965947462885, 32},
+        {"Reynolds number, X = 1e5", fall_speed(1e5, 0.2, 0.15).reynolds_number, 405.65095243246395, 32},
+        {"fall speed, X = 1e5", fall_speed(1e5, 0.2, 0.15).fall_speed, 152.11910716217398, 32},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(within_ulps(c.actual, c.expected, c.ulps)) << c.name;
+}
+
+// The saturation vapour pressure of the formulas, e = qs p / 0.622 (3.8 is
+// 0.622 x 6.109 hPa), against Buck's (1981) fits to the Goff-Gratch tables,
+// over water from -20 to 30 °C and over ice from -30 to -10 °C. This Tetens
+// form runs 0.75 % low over supercooled water at -20 °C and 1.2 % low over
+// ice at -30 °C, and within 0.05 % from 0 to 30 °C: a wrong constant misses
+// by far more.
+TEST(Formulas, SaturationVapourPressureAgainstPublishedValues) {
+    const double p = 1000;
+    const struct {
+        double t_c, buck_hpa;
+    } water[] = {{-20, 1.2558408951511784}, {-10, 2.8656034428469828}, {0, 6.1121},
+                 {10, 12.278601695778724},  {20, 23.383399784500185},  {30, 42.45125716252289}},
+      ice[] = {{-30, 0.38024655476651714}, {-20, 1.0328594448519999}, {-10, 2.5994691648780996}};
+    for (const auto& w : water) {
+        const double e = saturation_over_water(273.15 + w.t_c, p, warm_branch.t0) * p / 0.622;
+        EXPECT_TRUE(within_relative(e, w.buck_hpa, 0.01)) << "over water at " << w.t_c << " °C";
+    }
+    for (const auto& i : ice) {
+        const double e = saturation_over_ice(273.15 + i.t_c, p) * p / 0.622;
+        EXPECT_TRUE(within_relative(e, i.buck_hpa, 0.015)) << "over ice at " << i.t_c << " °C";
+        EXPECT_LT(saturation_over_ice(273.15 + i.t_c, p), saturation_over_water(273.15 + i.t_c, p, cold_branch.t0))
+            << "ice saturates below water at " << i.t_c << " °C";
+    }
+}
+
+// The saturation adjustment is the linearised step to saturation: condensing
+// (or evaporating) d = rate x dt warms (cools) the air by d Lv/cp, and the
+// air should then be saturated to second order. Lv/cp is worked out by hand,
+// 2.501e6 J/kg over 1005 J/(kg K). A sign or a factor wrong in the latent
+// heat term leaves a residual of the size of the departure itself.
+TEST(Formulas, SaturationAdjustmentBringsTheAirToSaturation) {
+    const double lv_cp = 2.501e6 / 1005;
+    const struct {
+        double t, p, qv;
+        BranchConstants branch;
+    } cases[] = {
+        {293.15, 1000, 0.0155, warm_branch}, {293.15, 1000, 0.0135, warm_branch}, {280, 850, 0.0080, warm_branch},
+        {255, 500, 0.0019, cold_branch},     {255, 500, 0.0014, cold_branch},
+    };
+    for (const auto& c : cases) {
+        const double qs = saturation_over_water(c.t, c.p, c.branch.t0);
+        const double d = saturation_adjustment(c.qv, qs, c.t, c.branch.g, 4) * 4;
+        EXPECT_EQ(d > 0, c.qv > qs) << "condensation only from supersaturated air";
+        const double residual = (c.qv - d) - saturation_over_water(c.t + d * lv_cp, c.p, c.branch.t0);
+        EXPECT_LT(std::fabs(residual), 0.02 * std::fabs(c.qv - qs)) << c.t << " K, qv " << c.qv;
+        EXPECT_LT(std::fabs(d), std::fabs(c.qv - qs)) << "the latent heat takes part of the departure";
+    }
+}
+
+// The diffusional growth of a particle population,
+//   dq/dt = (1 + 0.22 Re^1/2) (n / rho) 4 pi r (S - 1) / (L² / (K Rv T²) + 1 / (rho qs Dv)),
+// with the heat-conduction term in cgs throughout: L in erg/g, K in
+// erg/(cm s K), Rv = 4.615e6 erg/(g K) (independent_values.py). In the program
+// L² is in J²/kg² (lv_squared, ls_squared) while K and Rv are in cgs, so the
+// heat-conduction term comes out 1e8 times too small and only the vapour
+// diffusion limits the rate: evaporation, deposition and sublimation run 1.5
+// (-20 °C) to 3.5 (20 °C) times too fast. Enable once the units agree.
+TEST(Formulas, DISABLED_DiffusionalGrowthWithTheHeatConductionInCgs) {
+    const struct {
+        const char* name;
+        double t, qs, latent_squared, rho, ka, dv, n, r, re, expected;
+    } cases[] = {
+        {"rain at 253.15 K", 253.15, 0.0017, lv_squared, 0.00069, 2040, 0.38, 0.003, 0.05, 200, -6.844433138204027e-07},
+        {"rain at 273.15 K", 273.15, 0.00475, lv_squared, 0.00102, 2380, 0.275, 0.003, 0.05, 200,
+         -1.0032668003535791e-06},
+        {"rain at 293.15 K", 293.15, 0.0145, lv_squared, 0.00119, 2720, 0.25, 0.003, 0.05, 200,
+         -1.6038668165246991e-06},
+        {"hail at 253.15 K", 253.15, 0.0014, ls_squared, 0.00069, 2040, 0.38, 0.0005, 0.2, 2000,
+         -9.700751000634285e-07},
+    };
+    for (const auto& c : cases) {
+        const double rate =
+            diffusional_growth(c.n, c.r, c.re, c.t, 0.8 * c.qs, c.qs, c.latent_squared, c.rho, c.ka, c.dv);
+        EXPECT_TRUE(within_relative(rate, c.expected, 1e-3)) << c.name;
+    }
 }
 
 TEST(Formulas, PresenceThresholds) {
@@ -108,6 +234,24 @@ TEST(FallSpeed, AboveBestNumber120UsesTheLogarithmicFit) {
     }
     EXPECT_NEAR(fall_speed(std::nextafter(120.0, 200.0), r, nu).reynolds_number, 3.6561721, 1e-6);
     EXPECT_NEAR(fall_speed(1000.0, r, nu).reynolds_number, 18.7448297, 1e-6);  // W = 1.2728815
+}
+
+// Terminal velocities of raindrops measured by Gunn and Kinzer (1949) at
+// 1013 hPa and 20 °C, against the fit given the drop's Best number
+// X = 32 g rho_w rho_a r³ / (3 mu²) (g = 980.665 cm/s², rho_a = 1.204e-3 g/cm³,
+// mu = 1.818e-4 g/(cm s)). The fit keeps within 5 % of the measurements from
+// 0.2 to 2 mm diameter; a factor or a coefficient wrong misses by more.
+TEST(FallSpeed, RaindropsFallAsMeasured) {
+    const double rho_a = 1.204e-3, mu = 1.818e-4, nu = mu / rho_a;
+    const struct {
+        double diameter_mm, measured_cms;
+    } drops[] = {{0.2, 72}, {0.5, 206}, {1.0, 403}, {1.4, 517}, {1.6, 565}, {2.0, 649}};
+    for (const auto& d : drops) {
+        const double r = d.diameter_mm / 20;  // cm
+        const double x = 32 * 980.665 * 1.0 * rho_a * (r * r * r) / (3 * mu * mu);
+        EXPECT_TRUE(within_relative(fall_speed(x, r, nu).fall_speed, d.measured_cms, 0.05))
+            << d.diameter_mm << " mm";
+    }
 }
 
 TEST(FallSpeed, NoParticleNoFall) {

@@ -9,6 +9,7 @@
 #include "common/settings.h"
 #include "microphysics/formulas.h"
 #include "microphysics/microphysics.h"
+#include "tolerance.h"
 
 namespace convcast {
 namespace {
@@ -108,6 +109,52 @@ TEST(Spectra, FollowTheFormulasAtEveryLevelBelowTheTop) {
         EXPECT_EQ(c.hail_best_number[nz], 0.0);
     }
     }
+}
+
+// One level's spectra and fall speeds against values computed with mpmath
+// from the expressions of spectra.cpp and formulas.h, the inputs taken as the
+// doubles of their literals (independent_values.py); and the property that
+// defines the spectrum: its number times the mass of its mean-mass particle,
+// N (4/3) 3.14 r³ rho_p, is the content rho_a q. That holds to 3e-7 only, as
+// the cube root is taken with one third in single precision.
+TEST(Spectra, IndependentValuesAndTheContentTheyHold) {
+    ModelColumn c(3);
+    c.rain_intercept = 0.16;
+    c.hail_intercept = 0.0003;
+    c.air_density_cgs[2] = 0.0009;
+    c.kinematic_viscosity[2] = 0.18;
+    c.best_number_factor[2] = 87370;
+    c.rain_density[2] = 1.0;
+    c.rain[2] = 1.2e-3;
+    c.hail[2] = 2.5e-3;
+    update_spectra(c, end_of_step, hail_settings());
+    update_fall_speeds(c);
+    const struct {
+        const char* name;
+        double actual, expected;
+        int ulps;
+    } cases[] = {
+        {"rain slope", c.rain_slope[2], 26.11598850701982, 4},
+        {"rain number", c.rain_number[2], 0.006126515178891006, 4},
+        {"rain mean radius", c.rain_mean_radius[2], 0.03478942431126576, 4},
+        {"rain Best number", c.rain_best_number[2], 15101.45194046367, 8},
+        {"rain Reynolds number", c.rain_reynolds_number[2], 123.5869849958496, 32},
+        {"rain fall speed", c.rain_fall_speed[2], 319.7186751384267, 32},
+        {"hail slope", c.hail_slope[2], 4.277988304397102, 4},
+        {"hail number", c.hail_number[2], 7.012641892724367e-05, 4},
+        {"hail mean radius", c.hail_mean_radius[2], 0.21238025675044842, 4},
+        {"hail Best number", c.hail_best_number[2], 2748586.3778884513, 8},
+        {"hail Reynolds number", c.hail_reynolds_number[2], 2619.5406816911755, 32},
+        {"hail fall speed", c.hail_fall_speed[2], 1110.078050377477, 32},
+    };
+    for (const auto& tc : cases) EXPECT_TRUE(within_ulps(tc.actual, tc.expected, tc.ulps)) << tc.name;
+
+    const auto mass = [](double number, double radius, double density) {
+        return number * (4.0 / 3.0 * 3.14 * (radius * radius * radius) * density);
+    };
+    EXPECT_TRUE(within_relative(mass(c.rain_number[2], c.rain_mean_radius[2], 1.0), 0.0009 * 1.2e-3, 1e-6));
+    EXPECT_TRUE(
+        within_relative(mass(c.hail_number[2], c.hail_mean_radius[2], hail_density), 0.0009 * 2.5e-3, 1e-6));
 }
 
 TEST(Spectra, RainAtTheThresholdHasASpectrumInBothPasses) {

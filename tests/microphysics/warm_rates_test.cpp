@@ -4,11 +4,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
 #include "microphysics/process_rates.h"
 #include "rates_test_support.h"
+#include "tolerance.h"
 
 namespace convcast::microphysics::testing {
 namespace {
@@ -138,6 +140,22 @@ TEST_P(WarmBranchPath, RatesFollowTheFormulasAlongThePath) {
 
 INSTANTIATE_TEST_SUITE_P(Paths, WarmBranchPath, ::testing::ValuesIn(warm_cases),
                          [](const auto& info) { return info.param.name; });
+
+// The supersaturated level again, its rates against values computed with
+// mpmath from the formulas (independent_values.py) instead of the retyped
+// ones above. The condensation acts on a supersaturation of 0.2 %, so it
+// keeps fewer correct digits than the other rates.
+TEST(WarmBranch, SupersaturatedRatesWorkedOutIndependently) {
+    const auto it = std::find_if(warm_cases.begin(), warm_cases.end(),
+                                 [](const WarmCase& c) { return c.name == "Supersaturated"; });
+    ASSERT_NE(it, warm_cases.end());
+    double saturation = 0;
+    const ProcessRates r = warm_process_rates(it->level.state(), saturation);
+    EXPECT_TRUE(within_ulps(r.hail_melting, 1.2503132159363358e-08, 4));
+    EXPECT_TRUE(within_ulps(r.accretion, 1.0856361600000002e-07, 4));
+    EXPECT_TRUE(within_ulps(r.autoconversion, 1.5e-06, 4));
+    EXPECT_TRUE(within_relative(r.condensation, 2.9629390421365457e-07, 1e-12));
+}
 
 TEST(WarmBranch, SaturatedAirIsTreatedAsSubsaturated) {
     Level level{.t = 285, .p = 850, .qc = 1e-3, .qr = 1e-4, .qh = 1e-4, .rho = 0.001, .vr = 500};

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "common/thermo.h"
+#include "microphysics/tolerance.h"
 #include "model/cloud_model.h"
 
 namespace convcast {
@@ -81,6 +82,38 @@ TEST(InitialState, EnvironmentOnTheGridWithTheWarmBubbleAtTheGround) {
     EXPECT_EQ(m.summary.dangerous_hail_bottom_km, 1.0e9);
     EXPECT_EQ(c.lateral_mixing, 0.1);
     EXPECT_EQ(c.freezing_level_km, 0);  // warm everywhere
+}
+
+// The ground level, where the environment is given rather than interpolated
+// (300 K, 0.012 kg/kg, 1000 hPa), against values computed with mpmath from
+// the expressions of initial_state.cpp and thermo.h (independent_values.py).
+TEST(InitialState, GroundLevelWorkedOutIndependently) {
+    const Initialized m(linear_profile(300, 292, 0.012, 0.008, 800), small_settings());
+    const ModelColumn& c = m.column;
+    const struct {
+        const char* name;
+        double actual, expected;
+        int ulps;
+    } cases[] = {
+        {"saturation humidity", c.saturation_humidity[1], 0.021988236730480434, 4},
+        {"environment saturation humidity", c.env_saturation_humidity[1], 0.021988236730480434, 4},
+        {"virtual temperature", c.env_virtual_temperature[1], 302.1888, 4},
+        {"air density", c.air_density[1], 1.153027695762149, 4},
+        {"dynamic viscosity", c.dynamic_viscosity[1], 0.00018511742805145149, 4},
+        {"kinematic viscosity", c.kinematic_viscosity[1], 0.1605489865784093, 4},
+        {"Best number factor", c.best_number_factor[1], 85724.59907453835, 8},
+        {"vapour diffusivity", c.vapour_diffusivity[1], 0.26027500000000003, 4},
+        {"thermal conductivity", c.thermal_conductivity[1], 2836.4500000000003, 4},
+    };
+    for (const auto& tc : cases) EXPECT_TRUE(within_ulps(tc.actual, tc.expected, tc.ulps)) << tc.name;
+
+    // With the humidity taken from the relative humidity: the sounding's
+    // relative humidity (Magnus) times the model's saturation humidity.
+    Settings s = small_settings();
+    s.humidity_from_rh = 1;
+    const Initialized rh(linear_profile(300, 292, 0.012, 0.008, 800), s);
+    EXPECT_TRUE(within_ulps(rh.column.env_humidity[1], 0.011918933910529306, 8));
+    EXPECT_TRUE(within_ulps(rh.column.vapour[1], 0.011918933910529306, 8));
 }
 
 TEST(InitialState, SupersaturationBecomesCloudWater) {
