@@ -132,7 +132,10 @@ TEST(Formulas, SaturationAdjustmentBringsTheAirToSaturation) {
 // L² is in J²/kg² (lv_squared, ls_squared) while K and Rv are in cgs, so the
 // heat-conduction term comes out 1e8 times too small and only the vapour
 // diffusion limits the rate: evaporation, deposition and sublimation run 1.5
-// (-20 °C) to 3.5 (20 °C) times too fast. Enable once the units agree.
+// (-20 °C) to 3.5 (20 °C) times too fast. The model keeps its formula: its
+// reports are a contract, and mending the units changes every forecast. The
+// test states the rates in consistent units for a revision of the model that
+// is allowed to change its results; it stays disabled until then.
 TEST(Formulas, DISABLED_DiffusionalGrowthWithTheHeatConductionInCgs) {
     const struct {
         const char* name;

@@ -513,8 +513,9 @@ TEST(AirProperties, AsPublishedFromWarmToColdAir) {
 // takes (2.38 + 0.017 T) x 1000: the intercept converted from calories, the
 // slope not, so the conductivity is 19 % low at -40 °C and 11 % high at
 // 30 °C. (It enters only the heat-conduction term of the diffusional growth,
-// which is itself 1e8 too small; see the formulas' tests.) Enable once the
-// slope is in erg.
+// which is itself 1e8 too small; see the formulas' tests.) The model keeps its
+// value, as its reports are a contract; the test stays disabled until a
+// revision of the model that is allowed to change its results.
 TEST(AirProperties, DISABLED_ThermalConductivityAsPublished) {
     const AirColumn air;
     const ModelColumn& c = air.column;
