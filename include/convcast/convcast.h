@@ -280,4 +280,16 @@ struct Case {
 [[nodiscard]] std::vector<Result> run_many(const std::vector<Case>& cases, int jobs = 0,
                                            const RunOptions& options = {});
 
+// The parcel diagnostics and stability indices of the sounding (every level,
+// no thinning) as one JSON object: "surface", "mixed_layer", "most_unstable"
+// (CAPE, CIN, LCL, LFC, EL), the lifted and Showalter indices, K and the
+// totals, precipitable water, the 1000-500 hPa thickness, the freezing and
+// wet-bulb-zero levels, null where a value cannot be had; with `settings`
+// that adjust the lowest levels, also "adjusted". Throws InputError with the
+// program's message when the sounding is unusable.
+[[nodiscard]] std::string indices_json(const Sounding& sounding, const Settings* settings = nullptr);
+
+// The same as a readable table, with the reason for every missing value.
+[[nodiscard]] std::string indices_table(const Sounding& sounding, const Settings* settings = nullptr);
+
 }  // namespace convcast::api

@@ -23,6 +23,7 @@ that the program prints; files that cannot be read raise ``OSError``.
 from __future__ import annotations
 
 import difflib
+import json
 import math
 import numbers
 import operator
@@ -45,6 +46,7 @@ __all__ = [
     "Trace",
     "run",
     "run_many",
+    "indices",
     "import_sounding",
     "netcdf_supported",
     "__version__",
@@ -678,6 +680,26 @@ def run(sounding: Sounding, settings: Optional[Settings] = None, trace_every: Op
     if isinstance(forecast, BaseException):
         raise forecast
     return forecast
+
+
+def indices(sounding: Sounding, settings: Optional[Settings] = None) -> dict:
+    """The parcel diagnostics and stability indices of ``sounding``, from its levels alone, as a dict.
+
+    Keys: ``surface``, ``mixed_layer`` and ``most_unstable`` (dicts with ``start_pressure_hpa``,
+    ``cape_jkg``, ``cin_jkg``, ``lcl_pressure_hpa``, ``lcl_temperature_k``, ``lcl_height_m``,
+    ``lfc_pressure_hpa``, ``lfc_height_m``, ``el_pressure_hpa``, ``el_height_m``; the mixed layer
+    also ``mean_potential_temperature_k`` and ``mean_mixing_ratio_gkg``), ``lifted_index``,
+    ``lifted_index_virtual``, ``showalter_index`` (K), ``k_index``, ``cross_totals``,
+    ``vertical_totals``, ``totals_totals``, ``precipitable_water_mm``, ``thickness_1000_500_m``,
+    ``freezing_level_m``, ``wet_bulb_zero_m`` (heights in m above the lowest level). A value that
+    cannot be had is None. With ``settings`` that adjust the lowest levels, ``adjusted`` holds the
+    same for the sounding as the run adjusts it.
+
+    Raises InputError with the program's message when the sounding is unusable.
+    """
+    values = None if settings is None else list(settings._values)
+    return json.loads(_convcast.indices_json(sounding._pressure_hpa, sounding._temperature_c,
+                                             sounding._dew_point_c, values))
 
 
 def run_many(items: Iterable[Union[Sounding, "tuple[Sounding, Settings]"]], jobs: Optional[int] = None,

@@ -225,6 +225,13 @@ PYBIND11_MODULE(_convcast, m) {
         return d;
     });
 
+    m.def("indices_json", [](const Doubles& p, const Doubles& t, const Doubles& td,
+                             const std::optional<std::vector<double>>& values) {
+        const api::Sounding sounding = to_sounding(p, t, td);
+        std::optional<api::Settings> settings;
+        if (values) settings = to_settings(*values);
+        return text(api::indices_json(sounding, settings ? &*settings : nullptr));
+    });
     m.def("run", [](const Doubles& p, const Doubles& t, const Doubles& td, const std::vector<double>& values,
                     int trace_every) {
         const api::Sounding sounding = to_sounding(p, t, td);

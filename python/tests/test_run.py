@@ -2,6 +2,7 @@
 byte for byte, and its summary; bad input raises InputError with the
 program's message."""
 
+import json
 import subprocess
 
 import numpy as np
@@ -146,3 +147,23 @@ def test_to_xarray(example_sounding):
     assert float(dataset["height_km"][-1]) == pytest.approx(16.0)
     with pytest.raises(ValueError, match="trace_every"):
         convcast.run(example_sounding).to_xarray()
+
+
+def test_indices_of_the_example_agree_with_the_program():
+    """convcast.indices gives what `convcast indices --json` prints, and refuses an unusable sounding."""
+    sounding = convcast.Sounding.read(EXAMPLE / "input.dat")
+    values = convcast.indices(sounding)
+    assert set(values) >= {"surface", "mixed_layer", "most_unstable", "k_index", "precipitable_water_mm"}
+    assert values["thickness_1000_500_m"] is None  # the sounding starts above 1000 hPa
+    assert values["mixed_layer"]["cape_jkg"] > 1000
+    binary = convcast_binary()
+    if binary:
+        out = subprocess.run([binary, "indices", "--json", str(EXAMPLE / "input.dat")], capture_output=True,
+                             check=True).stdout
+        assert json.loads(out) == values
+    adjusted = convcast.indices(sounding, convcast.Settings().replace(t_adjust_on=1, t_surface_c=36.0,
+                                                                     t_adjust_top_hpa=700.0))
+    assert adjusted["adjusted"]["surface"]["cape_jkg"] > values["surface"]["cape_jkg"]
+    broken = convcast.Sounding(pressure_hpa=[1000, 1000, 850], temperature_c=[20, 19, 10], dew_point_c=[10, 9, 5])
+    with pytest.raises(convcast.InputError, match="the sounding is unusable"):
+        convcast.indices(broken)

@@ -11,6 +11,7 @@
 #include <new>
 #include <thread>
 
+#include "common/error_log.h"
 #include "common/number_reader.h"
 #include "common/records.h"
 #include "common/run_stop.h"
@@ -21,6 +22,7 @@
 #include "forecast/forecast.h"
 #include "forecast/settings_text.h"
 #include "formats/import.h"
+#include "indices/indices.h"
 #include "sounding/sounding_file.h"
 
 #ifndef CONVCAST_VERSION
@@ -548,6 +550,31 @@ std::vector<Result> run_many(const std::vector<Case>& cases, int jobs, const Run
     work();
     for (std::thread& thread : pool) thread.join();
     return results;
+}
+
+namespace {
+
+convcast::IndicesReport indices_of(const Sounding& sounding, const Settings* settings) {
+    const convcast::Sounding core = to_core(sounding);
+    convcast::ErrorLog log;
+    try {
+        convcast::validate_sounding(core, log);
+    } catch (const convcast::RunStop& stop) {
+        throw InputError("input.dat: the sounding is unusable: " + std::string(stop.what()));
+    }
+    if (!settings) return convcast::indices_report(core);
+    const convcast::Settings core_settings = to_core(*settings);
+    return convcast::indices_report(core, &core_settings);
+}
+
+}  // namespace
+
+std::string indices_json(const Sounding& sounding, const Settings* settings) {
+    return convcast::indices_json(indices_of(sounding, settings));
+}
+
+std::string indices_table(const Sounding& sounding, const Settings* settings) {
+    return convcast::indices_table(indices_of(sounding, settings));
 }
 
 }  // namespace convcast::api
