@@ -117,7 +117,8 @@ inline constexpr double sin_bound = 0x1p-62;
 // overflow to infinity, subnormal results and underflow to zero included.
 [[nodiscard]] inline double scale_round(double hi, double lo, std::int64_t m) {
     if (m > 1024) return 0x1p1023 * 0x1p1023;  // overflow
-    if (m > -1022) return ((hi + lo) * power_of_two(m - 1)) * 2.0;
+    if (m == 1024) return ((hi + lo) * 0x1p1023) * 2.0;
+    if (m >= -1021) return (hi + lo) * power_of_two(m);  // at least 2^-1022: normal
     if (m < -1076) return 0.0;  // below half the least subnormal
     // In units of the least subnormal, 2^-1074: u = uh + ul < 2^53, rounded to an integer.
     const double f = power_of_two(m + 1074);

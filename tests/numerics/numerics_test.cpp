@@ -113,6 +113,8 @@ TEST(NumericsExactCases, PowersOfNegativeAndPositiveBases) {
     const double m = 134217727.0;
     EXPECT_TRUE(Same(m * m, pow_own(m, 2.0)));
     EXPECT_TRUE(Same(std::sqrt(2.0), pow_own(2.0, 0.5)));
+    // Results just below 2^-1021 from the accurate phase are normal: one rounding.
+    EXPECT_TRUE(Same(0x1.ffd9f63b2af35p-1022, pow_own(0x1.e019c0789ff93p+68, -0x1.da252a87e237p+3)));
 }
 
 TEST(NumericsSpecialValues, SinAndSinglePrecision) {
