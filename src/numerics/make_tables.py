@@ -218,6 +218,9 @@ def main():
     for i, v in enumerate(cl):
         emit_scalar(f"log_c{i}", v)
     print()
+    ln10 = split(mpmath.log(10), 2)
+    emit_scalar("ln10_hi", ln10[0], "ln10 in two parts")
+    emit_scalar("ln10_lo", ln10[1])
     l10 = split(1 / mpmath.log(10))
     emit_scalar("inv_ln10_hi", l10[0], "1/ln10 in two parts")
     emit_scalar("inv_ln10_lo", l10[1])

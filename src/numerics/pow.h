@@ -40,6 +40,30 @@ namespace convcast::numerics::detail {
     return pow_accurate(ix, y, sign);
 }
 
+// x^(1/4) for a positive normal x: r0 = sqrt(sqrt(x)) is within 1 ulp;
+// x - r0^4 from exact products (x - the leading part is exact) corrects it to
+// about 2^-102, (1 + d/x)^(1/4) = 1 + d/(4x) - ..., and the rounding of
+// r0 + correction is taken when the bound leaves no doubt.
+[[nodiscard]] inline bool quarter_root(double x, double& out) {
+    const double r0 = std::sqrt(std::sqrt(x));
+    const DD a = two_prod(r0, r0);
+    const DD c = two_prod(a.hi, a.hi);
+    const double d = (x - c.hi) - (c.lo + 2.0 * a.hi * a.lo);
+    const double correction = r0 * d / (4.0 * x);
+    return sure_rounding(r0, correction, r0 * 0x1p-98, out);
+}
+
+// 10^y: y ln10 with ln10 in two parts instead of the logarithm.
+[[nodiscard]] inline bool power_of_ten(double y, double& out) {
+    const DD zy = two_prod(y, tb::ln10_hi);
+    const DD z = fast_two_sum(zy.hi, zy.lo + y * tb::ln10_lo);
+    if (!(std::fabs(z.hi) <= 708.0)) return false;
+    const Scaled f = exp_fast(z.hi, z.lo);
+    if (!sure_rounding(f.hi, f.lo, f.hi * exp_bound, out)) return false;
+    out *= power_of_two(f.m);
+    return true;
+}
+
 // 0 if y is not an integer, 1 if it is odd, 2 if it is even (y finite).
 [[nodiscard]] inline int integer_kind(double y) {
     const std::uint64_t iy = to_bits(y);
@@ -93,6 +117,11 @@ namespace convcast::numerics::detail {
     if (ix - 0x0010000000000000ULL >= 0x7fe0000000000000ULL || (iy << 1) - 1 >= (0x7ffULL << 53) - 1) [[unlikely]]
         return pow_special(x, y);
     if (y == 0.5) return std::sqrt(x);  // x positive here: sqrt is the correctly rounded root
+    // Shorter paths for the fourth root and for powers of ten; where their
+    // rounding is in doubt, the general path below decides it.
+    double r;
+    if (y == 0.25 && quarter_root(x, r)) return r;
+    if (x == 10.0 && power_of_ten(y, r)) return r;
     return pow_positive(ix, y, 1.0);
 }
 

@@ -297,6 +297,9 @@ inline constexpr double log_c4 = 0x1.2492492363b7fp-3;
 inline constexpr double log_c5 = -0x1.000166681260dp-3;
 inline constexpr double log_c6 = 0x1.c71fb7a1e3625p-4;
 
+// ln10 in two parts
+inline constexpr double ln10_hi = 0x1.26bb1bbb55516p+1;
+inline constexpr double ln10_lo = -0x1.f48ad494ea3e9p-53;
 // 1/ln10 in two parts
 inline constexpr double inv_ln10_hi = 0x1.bcb7b1526e50ep-2;
 inline constexpr double inv_ln10_lo = 0x1.95355baaafad3p-57;
