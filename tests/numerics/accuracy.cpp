@@ -352,7 +352,10 @@ FunctionReport check_function(const std::string& name, std::uint64_t count, std:
     std::vector<std::thread> workers;
     for (int t = 0; t < threads; ++t) {
         const std::uint64_t begin = count * t / threads, end = count * (t + 1) / threads;
-        workers.emplace_back([&, t, begin, end] { check_range(name, begin, end, seed, special, parts[t]); });
+        workers.emplace_back([&, t, begin, end] {
+            check_range(name, begin, end, seed, special, parts[t]);
+            mpfr_free_cache();  // this thread's constants (pi, log 2, ...)
+        });
     }
     for (auto& w : workers) w.join();
     FunctionReport r;
