@@ -24,6 +24,7 @@
 #include "files/files.h"
 #include "environment/environment_profile.h"
 #include "model/cloud_model.h"
+#include "numerics/numerics.h"
 #include "forecast/checks.h"
 #include "forecast/forecast.h"
 #include "forecast/settings_text.h"
@@ -217,6 +218,36 @@ void BM_BuildEnvironmentProfile(benchmark::State& state) {
     }
 }
 BENCHMARK(BM_BuildEnvironmentProfile)->Unit(benchmark::kMicrosecond);
+
+// The elementary functions one at a time, over 1024 arguments from the ranges
+// the model calls them with (the C library's in a CONVCAST_SYSTEM_MATH build).
+template <typename F>
+void run_function(benchmark::State& state, double lo, double hi, F f) {
+    std::vector<double> x(1024);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = lo + (hi - lo) * static_cast<double>(i * 389 % 1024) / 1024.0;
+    for (auto _ : state) {
+        double sum = 0;
+        for (const double v : x) sum += f(v);
+        benchmark::DoNotOptimize(sum);
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(x.size()));
+}
+void BM_Exp(benchmark::State& s) { run_function(s, -11.0, 23.0, [](double v) { return numerics::exp(v); }); }
+void BM_Log(benchmark::State& s) { run_function(s, 0.56, 1.06, [](double v) { return numerics::log(v); }); }
+void BM_Log10(benchmark::State& s) { run_function(s, 120.0, 6.3e6, [](double v) { return numerics::log10(v); }); }
+void BM_PowQuarter(benchmark::State& s) { run_function(s, 70.0, 1.2e13, [](double v) { return numerics::pow(v, 0.25); }); }
+void BM_PowThird(benchmark::State& s) {
+    run_function(s, 1e-10, 0.03, [](double v) { return numerics::pow(v, static_cast<double>(1.0f / 3.0f)); });
+}
+void BM_PowTen(benchmark::State& s) { run_function(s, 0.56, 3.6, [](double v) { return numerics::pow(10.0, v); }); }
+void BM_Sin(benchmark::State& s) { run_function(s, 0.0, 3.14, [](double v) { return numerics::sin(v); }); }
+BENCHMARK(BM_Exp);
+BENCHMARK(BM_Log);
+BENCHMARK(BM_Log10);
+BENCHMARK(BM_PowQuarter);
+BENCHMARK(BM_PowThird);
+BENCHMARK(BM_PowTen);
+BENCHMARK(BM_Sin);
 
 }  // namespace
 }  // namespace convcast

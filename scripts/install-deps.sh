@@ -1,9 +1,16 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever this machine lacks to build and test convcast.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libnetcdf-dev clang libclang-rt-14-dev libxml2-utils
-          python3-dev python3-pybind11 python3-setuptools python3-wheel python3-numpy python3-pytest python3-venv
-          python3-distributed python3-xarray)
+# One package a line, so that additions never collide.
+packages=(
+  cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+  libnetcdf-dev         # ARM sonde netCDF import
+  libxml2-utils         # xmllint, for the plot tests
+  libmpfr-dev libgmp-dev  # the accuracy tests of the elementary functions
+  locales               # the decimal-comma locale of the locale test
+  python3-dev python3-pybind11 python3-setuptools python3-wheel python3-numpy python3-pytest python3-venv
+  python3-distributed python3-xarray
+)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

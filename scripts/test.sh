@@ -13,7 +13,7 @@ cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
 echo "=== python"
 CONVCAST_BINARY=$PWD/build-test/convcast bash python/test.sh -q
-for step in sanitize determinism fuzz; do
+for step in own_math sanitize determinism fuzz; do
   if [ -f ".ci/$step.sh" ]; then
     echo "=== $step"
     bash ".ci/$step.sh"

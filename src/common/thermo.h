@@ -3,6 +3,8 @@
 
 #include <cmath>
 
+#include "numerics/numerics.h"
+
 namespace convcast {
 
 // Saturation vapour pressure over water (Magnus form), hPa, for t in °C.
@@ -13,12 +15,12 @@ namespace convcast {
 // (model/initial_state.cpp), which has the same form with 241.9 as a double
 // and gives other bits: each is a bit-exact part of the output.
 [[nodiscard]] inline double vapour_pressure(double t_c) {
-    return 6.108 * std::exp(17.5687 * t_c / (t_c + static_cast<double>(241.9f)));
+    return 6.108 * numerics::exp(17.5687 * t_c / (t_c + static_cast<double>(241.9f)));
 }
 
 // The same formula in single precision, for the environment-profile builder.
 [[nodiscard]] inline float vapour_pressure(float t_c) {
-    return 6.108f * std::exp(17.5687f * t_c / (t_c + 241.9f));
+    return 6.108f * numerics::exp(17.5687f * t_c / (t_c + 241.9f));
 }
 
 // The model's saturation specific humidity over water ("formula S"), kg/kg,
@@ -30,7 +32,7 @@ namespace convcast {
 // the output (this one of the initial state, that one of every step), so
 // the two stay apart.
 [[nodiscard]] inline double saturation_humidity_of(double t_k, double p_hpa) {
-    return 3.8 / p_hpa * std::exp(17.27 * (t_k - 273.15) / (t_k - 35.86));
+    return 3.8 / p_hpa * numerics::exp(17.27 * (t_k - 273.15) / (t_k - 35.86));
 }
 
 }  // namespace convcast

@@ -10,6 +10,7 @@
 #include "environment/environment_profile.h"
 #include "environment/hydrostatic_layer.h"
 #include "environment/rk_gill.h"
+#include "numerics/numerics.h"
 
 namespace convcast {
 
@@ -48,7 +49,7 @@ void pressure_derivative(const DerivativeContext& c, float x, float p, float& dp
 }
 
 float dew_point_from_vapour_pressure(float e) {
-    const float l = std::log(e / 6.108f);
+    const float l = numerics::log(e / 6.108f);
     return 241.9f * l / (17.5687f - l);
 }
 

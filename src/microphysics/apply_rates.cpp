@@ -2,6 +2,7 @@
 
 #include "microphysics/formulas.h"
 #include "microphysics/microphysics.h"
+#include "numerics/numerics.h"
 
 namespace convcast {
 
@@ -23,7 +24,8 @@ void apply_process_rates(ModelColumn& c, const Settings& settings) {
     // per cm³ of unit density (3768 = 4 x 3.14 x 300).
     for (int k = 2; k <= nz - 1; ++k) {
         const double q = c.cloud_water[k] - dt * c.cloud_evaporation_rate[k];
-        c.cloud_droplet_radius[k] = q - q_min > 0 ? std::pow(3 * c.air_density_cgs[k] * q / 3768.0, one_third) : 0;
+        c.cloud_droplet_radius[k] =
+            q - q_min > 0 ? numerics::pow(3 * c.air_density_cgs[k] * q / 3768.0, one_third) : 0;
     }
     // The state from the rates, level by level.
     CONVCAST_INDEPENDENT_LEVELS

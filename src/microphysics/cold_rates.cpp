@@ -2,6 +2,7 @@
 
 #include "microphysics/formulas.h"
 #include "microphysics/process_rates.h"
+#include "numerics/numerics.h"
 
 namespace convcast::microphysics {
 
@@ -92,7 +93,7 @@ ProcessRates cold_process_rates(const LevelState& s) {
     r.hail_melting = 0;
     r.hail_evaporation = 0;
     r.rain_freezing = rain_freezing_of(s.qr, s.t, dt, [&s] {
-        return std::isnan(s.density_power) ? std::pow(s.rho, 0.75) : s.density_power;
+        return std::isnan(s.density_power) ? numerics::pow(s.rho, 0.75) : s.density_power;
     });
     const double t2 = r.rain_freezing * lf_over_cp * dt + s.t;
     const double qs2 = qsw(s, t2);

@@ -4,6 +4,7 @@
 #include "microphysics/formulas.h"
 #include "microphysics/microphysics.h"
 #include "microphysics/process_rates.h"
+#include "numerics/numerics.h"
 
 namespace convcast {
 
@@ -20,7 +21,7 @@ void compute_process_rates(ModelColumn& c, const Settings& settings) {
         // rho^0.75 of the rain freezing, kept per level: the cold branch only.
         const double density_power =
             warm ? std::numeric_limits<double>::quiet_NaN()
-                 : c.freezing_density_power(k, {rho}, [rho] { return std::pow(rho, 0.75); });
+                 : c.freezing_density_power(k, {rho}, [rho] { return numerics::pow(rho, 0.75); });
         const LevelState s{t,
                            c.env_pressure_hpa[k],
                            c.vapour[k],

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+#include "numerics/numerics.h"
+
 namespace convcast::microphysics {
 
 // Latent heats over the specific heat of air at constant pressure, K per unit mixing ratio.
@@ -34,12 +36,12 @@ inline constexpr BranchConstants cold_branch{273.14, 237.27999999999997};
 // round differently, and each is a bit-exact part of the output, so they
 // stay apart.
 [[nodiscard]] inline double saturation_over_water(double t, double p_hpa, double t0) {
-    return std::exp(17.27 * (t - t0) / (t - 35.86)) * 3.8 / p_hpa;
+    return numerics::exp(17.27 * (t - t0) / (t - 35.86)) * 3.8 / p_hpa;
 }
 
 // Saturation mixing ratio over ice.
 [[nodiscard]] inline double saturation_over_ice(double t, double p_hpa) {
-    return std::exp(21.87 * (t - 273.14) / (t - 8.0)) * 3.8 / p_hpa;
+    return numerics::exp(21.87 * (t - 273.14) / (t - 8.0)) * 3.8 / p_hpa;
 }
 
 // Saturation adjustment of the vapour qv against qs = qsw(t): the rate that
@@ -93,12 +95,12 @@ template <typename RhoPower>
     if (!(qr - q_min > 0)) return 0;
     if (t <= 238.16) return qr / dt;
     if (t > 263.16) return 0;
-    const double f = std::pow(qr, 1.75) * ((std::exp(0.66 * (273.16 - t)) - 1) * 0.01770182 * rho_power());
+    const double f = numerics::pow(qr, 1.75) * ((numerics::exp(0.66 * (273.16 - t)) - 1) * 0.01770182 * rho_power());
     return f >= qr / dt ? qr / dt : f;
 }
 
 [[nodiscard]] inline double rain_freezing(double qr, double t, double rho, double dt) {
-    return rain_freezing_of(qr, t, dt, [rho] { return std::pow(rho, 0.75); });
+    return rain_freezing_of(qr, t, dt, [rho] { return numerics::pow(rho, 0.75); });
 }
 
 // Reynolds number and terminal fall speed (cm/s) of a particle of radius r
@@ -114,9 +116,9 @@ struct FallSpeed {
         const double x2 = x * x;
         re = x / 24 - 0.00023363 * x2 + 2.05e-06 * (x * x * x) - 6.9105e-09 * (x2 * x2);
     } else {
-        const double y = std::log10(x);
+        const double y = numerics::log10(x);
         const double w = (0.986 * y - 1.29536) - 0.046677 * (y * y) + 0.0011235 * (y * y * y);
-        re = std::pow(10.0, w);
+        re = numerics::pow(10.0, w);
     }
     return {re, nu * re / r * 0.5};
 }

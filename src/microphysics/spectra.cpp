@@ -2,6 +2,7 @@
 
 #include "microphysics/formulas.h"
 #include "microphysics/microphysics.h"
+#include "numerics/numerics.h"
 
 namespace convcast {
 
@@ -12,10 +13,10 @@ void update_spectra(ModelColumn& c, bool with_best_numbers, const Settings& sett
     for (int k = 1; k <= nz - 1; ++k) {
         if (with_best_numbers && c.rain[k] < q_min) c.rain[k] = 0;
         if (c.rain[k] - q_min >= 0) {
-            const double slope = std::pow(c.rain_intercept * 3.14 / (c.air_density_cgs[k] * c.rain[k]), 0.25);
+            const double slope = numerics::pow(c.rain_intercept * 3.14 / (c.air_density_cgs[k] * c.rain[k]), 0.25);
             c.rain_slope[k] = slope;
             c.rain_number[k] = c.rain_intercept / slope;
-            const double radius = std::pow(0.75 / (slope * slope * slope), one_third);
+            const double radius = numerics::pow(0.75 / (slope * slope * slope), one_third);
             c.rain_mean_radius[k] = radius;
             if (with_best_numbers)
                 c.rain_best_number[k] =
@@ -33,10 +34,10 @@ void update_spectra(ModelColumn& c, bool with_best_numbers, const Settings& sett
         if (present) {
             c.hail_density[k] = settings.hail_density_gcm3;
             const double slope =
-                std::pow(c.hail_density[k] * 3.14 * c.hail_intercept / (c.air_density_cgs[k] * c.hail[k]), 0.25);
+                numerics::pow(c.hail_density[k] * 3.14 * c.hail_intercept / (c.air_density_cgs[k] * c.hail[k]), 0.25);
             c.hail_slope[k] = slope;
             c.hail_number[k] = c.hail_intercept / slope;
-            const double radius = std::pow(0.75 / (slope * slope * slope), one_third);
+            const double radius = numerics::pow(0.75 / (slope * slope * slope), one_third);
             c.hail_mean_radius[k] = radius;
             if (with_best_numbers)
                 c.hail_best_number[k] =

@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "model/cloud_model.h"
+#include "numerics/numerics.h"
 
 namespace convcast {
 
@@ -11,7 +12,7 @@ void apply_updraft_impulse(ModelColumn& c, const Settings& s) {
     // amplitude at the top level), added to the previous-step velocity.
     for (int k = s.impulse_bottom_level; k <= s.impulse_top_level; ++k) {
         const double x = (static_cast<double>(k - 1) * 3.14) / static_cast<double>(s.impulse_top_level - 1);
-        c.updraft_prev[k] = std::sin(x) * std::sin(x) * s.impulse_updraft_ms + c.updraft_prev[k];
+        c.updraft_prev[k] = numerics::sin(x) * numerics::sin(x) * s.impulse_updraft_ms + c.updraft_prev[k];
         c.updraft[k] = c.updraft_prev[k];
     }
 }

@@ -2,6 +2,7 @@
 
 #include "common/thermo.h"
 #include "model/cloud_model.h"
+#include "numerics/numerics.h"
 
 namespace convcast {
 
@@ -18,7 +19,7 @@ double relative_humidity(double q, double t_k, double p_hpa) {
     // °C come from the kelvin value. Both results are bit-exact parts of the
     // output; calling vapour_pressure() here, or the other way round, would
     // change them. Keep the two apart.
-    const double e_s = 6.108 * std::exp(17.5687 * (t_k - 273.15) / ((t_k - 273.15) + 241.9));
+    const double e_s = 6.108 * numerics::exp(17.5687 * (t_k - 273.15) / ((t_k - 273.15) + 241.9));
     return e / e_s;
 }
 
@@ -90,7 +91,7 @@ void initialize_model_column(ModelColumn& c, ForecastSummary& summary, const Env
         c.vapour_diffusivity[k] = (c.env_temperature_c[k] * 0.0015 + 0.22) * surface_pressure_hpa / c.env_pressure_hpa[k];
         c.thermal_conductivity[k] = (c.env_temperature_c[k] * 0.017 + 2.38) * 1000;
         const double t = c.temperature[k];
-        c.dynamic_viscosity[k] = std::pow(t / 296.16, 1.5) * (0.07626132000000001 / (t + 120.0));
+        c.dynamic_viscosity[k] = numerics::pow(t / 296.16, 1.5) * (0.07626132000000001 / (t + 120.0));
         c.kinematic_viscosity[k] = c.dynamic_viscosity[k] / c.air_density_cgs[k];
         c.best_number_factor[k] =
             8.0 / (c.air_density_cgs[k] * 3.14 * (c.kinematic_viscosity[k] * c.kinematic_viscosity[k]));

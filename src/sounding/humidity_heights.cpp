@@ -1,6 +1,7 @@
 #include <cmath>
 
 #include "common/thermo.h"
+#include "numerics/numerics.h"
 #include "sounding/conditioning.h"
 
 namespace convcast {
@@ -35,8 +36,8 @@ ConditionedSounding derive_humidity_and_heights(const SoundingTables& adjusted) 
         // temperatures differ by less than the rounding of their kelvin values.
         if (t[k + 1] == t[k] || t[k + 1] + 273.15 == t[k] + 273.15) t[k + 1] = t[k] + 0.0001;
         const double a = ((t[k + 1] - t[k]) * c.gas_constant[k + 1]) / 9.8 *
-                         std::log(c.pressure_hpa[k + 1] / c.pressure_hpa[k]);
-        c.height_m[k + 1] = c.height_m[k] - a / std::log((t[k + 1] + 273.15) / (t[k] + 273.15));
+                         numerics::log(c.pressure_hpa[k + 1] / c.pressure_hpa[k]);
+        c.height_m[k + 1] = c.height_m[k] - a / numerics::log((t[k + 1] + 273.15) / (t[k] + 273.15));
     }
     c.surface_pressure_hpa = n >= 1 ? c.pressure_hpa[1] : 0;
     return c;

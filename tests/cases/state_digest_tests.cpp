@@ -100,7 +100,13 @@ void add_summary(StateDigest& d, const ForecastSummary& s) {
 }
 
 fs::path digest_file(const std::string& name) {
+#if defined(CONVCAST_SYSTEM_MATH)
+    // The C library's elementary functions (glibc on x86-64 with its FMA variants).
     return testing::source_dir() / "tests" / "cases" / "reference" / name / "state_digest.txt";
+#else
+    // The model's own: the same on every platform.
+    return testing::source_dir() / "tests" / "cases" / "reference" / name / "state_digest_own_math.txt";
+#endif
 }
 
 struct DigestOfRun {

@@ -8,6 +8,7 @@
 #include <limits>
 
 #include "microphysics/formulas.h"
+#include "numerics/numerics.h"
 #include "tolerance.h"
 
 namespace convcast::microphysics {
@@ -230,9 +231,9 @@ TEST(FallSpeed, AboveBestNumber120UsesTheLogarithmicFit) {
     const double r = 0.05, nu = 0.2;
     for (const double x : {std::nextafter(120.0, 200.0), 1000.0, 1.0e6}) {
         const FallSpeed f = fall_speed(x, r, nu);
-        const double y = std::log10(x);
+        const double y = numerics::log10(x);
         const double w = (0.986 * y - 1.29536) - 0.046677 * (y * y) + 0.0011235 * (y * y * y);
-        EXPECT_EQ(f.reynolds_number, std::pow(10.0, w)) << x;
+        EXPECT_EQ(f.reynolds_number, numerics::pow(10.0, w)) << x;
         EXPECT_EQ(f.fall_speed, nu * f.reynolds_number / r * 0.5) << x;
     }
     EXPECT_NEAR(fall_speed(std::nextafter(120.0, 200.0), r, nu).reynolds_number, 3.6561721, 1e-6);

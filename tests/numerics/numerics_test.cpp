@@ -1,0 +1,184 @@
+// The numerics functions: Annex F's special values, exact cases, the same
+// bits whether a value is computed alone or in a loop over many, and the
+// accuracy against MPFR on a few hundred thousand arguments per function.
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <vector>
+
+#include "numerics/accuracy.h"
+#include "numerics/exp_log.h"
+#include "numerics/pow.h"
+#include "numerics/sin.h"
+#include "numerics/single.h"
+
+namespace convcast::numerics {
+namespace {
+
+using namespace detail;
+
+constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double nan = std::numeric_limits<double>::quiet_NaN();
+constexpr float inff = std::numeric_limits<float>::infinity();
+
+std::uint64_t bits(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
+
+// Equal bit for bit (the sign of a zero counts); any NaN equals any NaN.
+::testing::AssertionResult Same(double expected, double actual) {
+    if ((std::isnan(expected) && std::isnan(actual)) || bits(expected) == bits(actual))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "expected " << std::hexfloat << expected << ", got " << actual;
+}
+
+TEST(NumericsSpecialValues, ExpAndLog) {
+    EXPECT_TRUE(Same(1.0, exp_own(0.0)));
+    EXPECT_TRUE(Same(1.0, exp_own(-0.0)));
+    EXPECT_TRUE(Same(inf, exp_own(inf)));
+    EXPECT_TRUE(Same(0.0, exp_own(-inf)));
+    EXPECT_TRUE(Same(nan, exp_own(nan)));
+    EXPECT_TRUE(Same(inf, exp_own(709.7827128933841)));                   // just above ln(DBL_MAX)
+    EXPECT_TRUE(Same(0x1.fffffffffff2ap+1023, exp_own(709.782712893384)));  // just below
+    EXPECT_TRUE(Same(0x1p-1074, exp_own(-745.1332191019411)));              // rounds up to the least subnormal
+    EXPECT_TRUE(Same(0.0, exp_own(-745.1332191019412)));                    // rounds down to 0
+    EXPECT_TRUE(Same(0.0, log_own(1.0)));
+    EXPECT_TRUE(Same(-inf, log_own(0.0)));
+    EXPECT_TRUE(Same(-inf, log_own(-0.0)));
+    EXPECT_TRUE(Same(nan, log_own(-1.0)));
+    EXPECT_TRUE(Same(nan, log_own(-inf)));
+    EXPECT_TRUE(Same(inf, log_own(inf)));
+    EXPECT_TRUE(Same(nan, log_own(nan)));
+    EXPECT_TRUE(Same(-0x1.74385446d71c3p+9, log_own(0x1p-1074)));  // -1074 ln 2
+    EXPECT_TRUE(Same(0.0, log10_own(1.0)));
+    EXPECT_TRUE(Same(-inf, log10_own(0.0)));
+    EXPECT_TRUE(Same(nan, log10_own(-2.0)));
+    for (int k = -22; k <= 22; ++k) EXPECT_TRUE(Same(k, log10_own(std::pow(10.0, k)))) << k;  // 10^k exact for |k| <= 22
+}
+
+TEST(NumericsSpecialValues, Pow) {
+    const double odd = 3.0, even = 4.0, frac = 0.5;
+    EXPECT_TRUE(Same(1.0, pow_own(nan, 0.0)));
+    EXPECT_TRUE(Same(1.0, pow_own(nan, -0.0)));
+    EXPECT_TRUE(Same(1.0, pow_own(1.0, nan)));
+    EXPECT_TRUE(Same(1.0, pow_own(1.0, inf)));
+    EXPECT_TRUE(Same(1.0, pow_own(-1.0, inf)));
+    EXPECT_TRUE(Same(1.0, pow_own(-1.0, -inf)));
+    EXPECT_TRUE(Same(nan, pow_own(nan, 1.5)));
+    EXPECT_TRUE(Same(nan, pow_own(2.0, nan)));
+    EXPECT_TRUE(Same(-inf, pow_own(-0.0, -odd)));
+    EXPECT_TRUE(Same(inf, pow_own(0.0, -odd)));
+    EXPECT_TRUE(Same(inf, pow_own(-0.0, -even)));
+    EXPECT_TRUE(Same(inf, pow_own(-0.0, -frac)));
+    EXPECT_TRUE(Same(inf, pow_own(0.0, -inf)));
+    EXPECT_TRUE(Same(-0.0, pow_own(-0.0, odd)));
+    EXPECT_TRUE(Same(0.0, pow_own(-0.0, even)));
+    EXPECT_TRUE(Same(0.0, pow_own(-0.0, frac)));
+    EXPECT_TRUE(Same(0.0, pow_own(-0.0, 0.5)));
+    EXPECT_TRUE(Same(inf, pow_own(0.5, -inf)));
+    EXPECT_TRUE(Same(0.0, pow_own(2.0, -inf)));
+    EXPECT_TRUE(Same(0.0, pow_own(-0.5, inf)));
+    EXPECT_TRUE(Same(inf, pow_own(-2.0, inf)));
+    EXPECT_TRUE(Same(-0.0, pow_own(-inf, -odd)));
+    EXPECT_TRUE(Same(0.0, pow_own(-inf, -even)));
+    EXPECT_TRUE(Same(-inf, pow_own(-inf, odd)));
+    EXPECT_TRUE(Same(inf, pow_own(-inf, frac)));
+    EXPECT_TRUE(Same(inf, pow_own(-inf, 0.5)));
+    EXPECT_TRUE(Same(0.0, pow_own(inf, -frac)));
+    EXPECT_TRUE(Same(inf, pow_own(inf, frac)));
+    EXPECT_TRUE(Same(nan, pow_own(-8.0, 1.0 / 3.0)));
+    EXPECT_TRUE(Same(nan, pow_own(-inf * 0 + -2.0, 0.5)));
+}
+
+TEST(NumericsExactCases, PowersOfNegativeAndPositiveBases) {
+    EXPECT_TRUE(Same(-512.0, pow_own(-8.0, 3.0)));
+    EXPECT_TRUE(Same(4096.0, pow_own(-8.0, 4.0)));
+    EXPECT_TRUE(Same(-0.125, pow_own(-2.0, -3.0)));
+    EXPECT_TRUE(Same(0x1p-1074, pow_own(2.0, -1074.0)));
+    EXPECT_TRUE(Same(0x1p1023, pow_own(2.0, 1023.0)));
+    EXPECT_TRUE(Same(inf, pow_own(2.0, 1024.0)));
+    EXPECT_TRUE(Same(-inf, pow_own(-2.0, 1025.0)));
+    EXPECT_TRUE(Same(1e22, pow_own(10.0, 22.0)));
+    EXPECT_TRUE(Same(3.0, pow_own(9.0, 0.5)));
+    EXPECT_TRUE(Same(2.0, pow_own(16.0, 0.25)));
+    EXPECT_TRUE(Same(8.0, pow_own(16.0, 0.75)));
+    EXPECT_TRUE(Same(27.0, pow_own(9.0, 1.5)));
+    // (2^27 - 1)^2 lies midway between two doubles: one rounding, to even.
+    const double m = 134217727.0;
+    EXPECT_TRUE(Same(m * m, pow_own(m, 2.0)));
+    EXPECT_TRUE(Same(std::sqrt(2.0), pow_own(2.0, 0.5)));
+    // Results just below 2^-1021 from the accurate phase are normal: one rounding.
+    EXPECT_TRUE(Same(0x1.ffd9f63b2af35p-1022, pow_own(0x1.e019c0789ff93p+68, -0x1.da252a87e237p+3)));
+}
+
+TEST(NumericsSpecialValues, SinAndSinglePrecision) {
+    EXPECT_TRUE(Same(0.0, sin_own(0.0)));
+    EXPECT_TRUE(Same(-0.0, sin_own(-0.0)));
+    EXPECT_TRUE(Same(0x1p-1074, sin_own(0x1p-1074)));
+    EXPECT_TRUE(Same(nan, sin_own(inf)));
+    EXPECT_TRUE(Same(nan, sin_own(-inf)));
+    EXPECT_TRUE(Same(nan, sin_own(nan)));
+    EXPECT_TRUE(Same(0x1.1a62633145c07p-53, sin_own(3.141592653589793)));  // pi - (pi rounded)
+    EXPECT_TRUE(Same(0x1.460b8ae1c886ep-3, sin_own(-0x1p1000)));  // Payne and Hanek
+    EXPECT_EQ(1.0f, expf_own(0.0f));
+    EXPECT_EQ(inff, expf_own(inff));
+    EXPECT_EQ(0.0f, expf_own(-inff));
+    EXPECT_EQ(inff, expf_own(88.72284f));
+    EXPECT_EQ(0x1p-149f, expf_own(-103.9720764f));
+    EXPECT_TRUE(std::isnan(expf_own(std::numeric_limits<float>::quiet_NaN())));
+    EXPECT_EQ(0.0f, logf_own(1.0f));
+    EXPECT_FALSE(std::signbit(logf_own(1.0f)));
+    EXPECT_EQ(-inff, logf_own(0.0f));
+    EXPECT_EQ(inff, logf_own(inff));
+    EXPECT_TRUE(std::isnan(logf_own(-1.0f)));
+    EXPECT_EQ(-0x1.9d1da0p+6f, logf_own(0x1p-149f));  // -149 ln 2
+}
+
+// One value at a time through a function the compiler cannot see into.
+template <typename F>
+[[gnu::noinline]] double alone(F f, double x) {
+    return f(x);
+}
+
+TEST(NumericsSameBits, AloneOrInALoopOverLevels) {
+    std::vector<double> x(1003);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = -12.0 + 36.0 * static_cast<double>(i) / x.size();
+    std::vector<double> e(x.size()), l(x.size()), p(x.size()), s(x.size());
+    // The loops a sweep over levels has: the same inline code for every element.
+    for (std::size_t i = 0; i < x.size(); ++i) e[i] = exp_own(x[i]);
+    for (std::size_t i = 0; i < x.size(); ++i) l[i] = log_own(x[i] + 13.0);
+    for (std::size_t i = 0; i < x.size(); ++i) p[i] = pow_own(x[i] + 13.0, 0.25);
+    for (std::size_t i = 0; i < x.size(); ++i) s[i] = sin_own(x[i]);
+    for (std::size_t i = 0; i < x.size(); ++i) {
+        EXPECT_TRUE(Same(alone([](double v) { return exp_own(v); }, x[i]), e[i]));
+        EXPECT_TRUE(Same(alone([](double v) { return log_own(v + 13.0); }, x[i]), l[i]));
+        EXPECT_TRUE(Same(alone([](double v) { return pow_own(v + 13.0, 0.25); }, x[i]), p[i]));
+        EXPECT_TRUE(Same(alone([](double v) { return sin_own(v); }, x[i]), s[i]));
+    }
+}
+
+// Every function below 1 ulp on 300,000 arguments (the model's ranges, the
+// whole domain, the special values); accuracy_check does ten million.
+class NumericsAccuracy : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(NumericsAccuracy, BelowOneUlpAgainstMpfr) {
+    const accuracy::FunctionReport r = accuracy::check_function(GetParam(), 300000, 2, 4);
+    EXPECT_LT(r.max_ulp, 1.0) << "at x = " << std::hexfloat << r.max_ulp_x << ", y = " << r.max_ulp_y;
+    EXPECT_EQ(0u, r.nan_mismatches);
+    const double share = static_cast<double>(r.correctly_rounded) / static_cast<double>(r.count);
+    EXPECT_GT(share, 0.9999);
+    RecordProperty("correctly_rounded_share", std::to_string(share));
+    RecordProperty("max_ulp", std::to_string(r.max_ulp));
+}
+
+INSTANTIATE_TEST_SUITE_P(AllFunctions, NumericsAccuracy,
+                         ::testing::Values("exp", "log", "log10", "pow", "sin", "expf", "logf"));
+
+}  // namespace
+}  // namespace convcast::numerics
