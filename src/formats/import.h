@@ -9,6 +9,8 @@
 //   - IGRA2 data files (v2 sounding-data format, several soundings a file);
 //   - Iowa Environmental Mesonet RAOB JSON ({"profiles": [...]});
 //   - ARM sonde netCDF (variables pres, tdry, dp), when built with netCDF;
+//   - WMO TEMP text (FM 35 TEMP, FM 36 TEMP SHIP): bulletins of reports,
+//     the parts of each ascent merged, one sounding per ascent;
 //   - any CSV whose header names the pressure, temperature and dew-point
 //     columns, optionally with units (hPa, Pa, kPa; C, K).
 //
@@ -29,7 +31,16 @@
 
 namespace convcast {
 
-enum class SourceFormat { spc_raw, wyoming_text_list, wyoming_csv, plain_csv, igra2, iem_json, arm_netcdf };
+enum class SourceFormat {
+    spc_raw,
+    wyoming_text_list,
+    wyoming_csv,
+    plain_csv,
+    igra2,
+    iem_json,
+    arm_netcdf,
+    wmo_temp,
+};
 
 // "SPC %RAW%", "Wyoming TEXT:LIST", ... for messages.
 [[nodiscard]] std::string_view format_name(SourceFormat format);
@@ -37,8 +48,10 @@ enum class SourceFormat { spc_raw, wyoming_text_list, wyoming_csv, plain_csv, ig
 struct ImportOptions {
     double top_hpa = 100;  // keep levels with pressure >= top_hpa (hPa, > 0)
     // Which sounding of a file holding several (IGRA2, IEM JSON, a Wyoming
-    // page listing several): `index` counts from 1, `date` is YYYYMMDDHH of the
-    // nominal time. At most one of them is set; neither means the first.
+    // page listing several, the ascents of a TEMP bulletin): `index` counts
+    // from 1, `date` is YYYYMMDDHH of the nominal time (TEMP text gives only
+    // the day and hour, which alone are compared). At most one of them is
+    // set; neither means the first.
     int index = 0;
     std::string date;
 };
@@ -73,6 +86,9 @@ struct ImportedSounding {
     std::string description;  // station and time where the source gives them
     std::vector<ImportedLevel> levels;  // lowest first, pressure strictly decreasing
     std::vector<LeftOutLevel> left_out; // in source order
+    // Parts of the file that were not read, each naming what and why: the
+    // NIL, PILOT and unreadable reports of a TEMP bulletin.
+    std::vector<std::string> notes;
 };
 
 // Unreadable input. line() is the 1-based line of the source, 0 when the
