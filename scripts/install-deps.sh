@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs, from Debian's packages, whatever this machine lacks to build and test convcast.
 set -euo pipefail
-packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libnetcdf-dev clang libclang-rt-14-dev libxml2-utils)
+packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libnetcdf-dev libeccodes-dev clang libclang-rt-14-dev libxml2-utils)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

@@ -121,12 +121,14 @@ std::string_view format_name(SourceFormat format) {
     case SourceFormat::iem_json: return "IEM RAOB JSON";
     case SourceFormat::arm_netcdf: return "ARM sonde netCDF";
     case SourceFormat::wmo_temp: return "WMO TEMP";
+    case SourceFormat::bufr_temp: return "BUFR TEMP";
     }
     return "unknown";
 }
 
 std::optional<SourceFormat> detect_format(std::string_view content) {
     if (is_netcdf_signature(content)) return SourceFormat::arm_netcdf;
+    if (is_bufr_signature(content)) return SourceFormat::bufr_temp;
     content = without_bom(content);
     const std::size_t first = content.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return std::nullopt;
@@ -162,10 +164,11 @@ ImportedSounding import_sounding(std::string_view content, const ImportOptions& 
         throw ImportError(line_number,
                           "found " + found +
                               ", expected a sounding: SPC %RAW%, Wyoming TEXT:LIST or CSV, IGRA2, IEM RAOB JSON, "
-                              "ARM sonde netCDF, WMO TEMP, or a CSV whose header names pressure, "
+                              "ARM sonde netCDF, WMO TEMP or BUFR TEMP, or a CSV whose header names pressure, "
                               "temperature and dew point");
     }
     if (*format == SourceFormat::arm_netcdf) return keep_levels(read_arm_netcdf(content, "", options), options);
+    if (*format == SourceFormat::bufr_temp) return keep_levels(read_bufr_temp(content, options), options);
     content = without_bom(content);
     switch (*format) {
     case SourceFormat::spc_raw: return keep_levels(read_spc_raw(content, options), options);
@@ -175,7 +178,8 @@ ImportedSounding import_sounding(std::string_view content, const ImportOptions& 
     case SourceFormat::wyoming_csv:
     case SourceFormat::plain_csv: return keep_levels(read_csv_table(content, options), options);
     case SourceFormat::wmo_temp: return keep_levels(read_wmo_temp(content, options), options);
-    case SourceFormat::arm_netcdf: break;
+    case SourceFormat::arm_netcdf:
+    case SourceFormat::bufr_temp: break;
     }
     throw ImportError(0, "internal error: unhandled format");
 }
@@ -224,7 +228,7 @@ void check_single_sounding(const ImportOptions& options, SourceFormat format) {
     if (!options.date.empty())
         throw ImportError(0, "a date (" + options.date + ") asked for, but a " + name +
                                  " file holds one sounding; a date chooses among the soundings of IGRA2, "
-                                 "IEM RAOB JSON, Wyoming TEXT:LIST and WMO TEMP files");
+                                 "IEM RAOB JSON, Wyoming TEXT:LIST, WMO TEMP and BUFR TEMP files");
 }
 
 void explain_unusable(const SourceSounding& sounding, const ImportOptions& options, const std::string& name,

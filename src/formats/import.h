@@ -11,6 +11,8 @@
 //   - ARM sonde netCDF (variables pres, tdry, dp), when built with netCDF;
 //   - WMO TEMP text (FM 35 TEMP, FM 36 TEMP SHIP): bulletins of reports,
 //     the parts of each ascent merged, one sounding per ascent;
+//   - WMO BUFR TEMP (FM 94, templates 3 09 052, 3 09 057, 3 09 007), through
+//     the ecCodes library when built with it; one sounding per subset;
 //   - any CSV whose header names the pressure, temperature and dew-point
 //     columns, optionally with units (hPa, Pa, kPa; C, K).
 //
@@ -40,6 +42,7 @@ enum class SourceFormat {
     iem_json,
     arm_netcdf,
     wmo_temp,
+    bufr_temp,
 };
 
 // "SPC %RAW%", "Wyoming TEXT:LIST", ... for messages.
@@ -48,10 +51,11 @@ enum class SourceFormat {
 struct ImportOptions {
     double top_hpa = 100;  // keep levels with pressure >= top_hpa (hPa, > 0)
     // Which sounding of a file holding several (IGRA2, IEM JSON, a Wyoming
-    // page listing several, the ascents of a TEMP bulletin): `index` counts
-    // from 1, `date` is YYYYMMDDHH of the nominal time (TEMP text gives only
-    // the day and hour, which alone are compared). At most one of them is
-    // set; neither means the first.
+    // page listing several, the ascents of a TEMP bulletin or a BUFR file):
+    // `index` counts from 1, `date` is YYYYMMDDHH of the nominal time (TEMP
+    // text gives only the day and hour, which alone are compared; BUFR also
+    // matches the hour of the launch). At most one of them is set; neither
+    // means the first.
     int index = 0;
     std::string date;
 };
@@ -87,7 +91,8 @@ struct ImportedSounding {
     std::vector<ImportedLevel> levels;  // lowest first, pressure strictly decreasing
     std::vector<LeftOutLevel> left_out; // in source order
     // Parts of the file that were not read, each naming what and why: the
-    // NIL, PILOT and unreadable reports of a TEMP bulletin.
+    // NIL, PILOT and unreadable reports of a TEMP bulletin, the BUFR messages
+    // of other templates or damaged ones.
     std::vector<std::string> notes;
 };
 
@@ -122,6 +127,9 @@ private:
 
 // True when the program was built with the netCDF library.
 [[nodiscard]] bool netcdf_supported();
+
+// True when the program was built with the ecCodes library (BUFR).
+[[nodiscard]] bool bufr_supported();
 
 // The text of input.dat: "pressure temperature dewpoint" a line, LF ends.
 [[nodiscard]] std::string format_input_dat(const ImportedSounding& sounding);

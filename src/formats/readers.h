@@ -59,9 +59,14 @@ void check_single_sounding(const ImportOptions& options, SourceFormat format);
 
 // WMO TEMP text: every ascent of the file, one of them chosen.
 [[nodiscard]] SourceSounding read_wmo_temp(std::string_view content, const ImportOptions& options);
+// BUFR TEMP through ecCodes: every ascent (subset) of every message, one chosen.
+[[nodiscard]] SourceSounding read_bufr_temp(std::string_view content, const ImportOptions& options);
 
 // Format-detection probes, used by detect_format.
 [[nodiscard]] bool looks_like_wmo_temp(std::string_view content);
+// The bytes start with a BUFR message, or with the heading of a bulletin
+// and then one ("BUFR", three bytes of length, an edition of 0 to 4).
+[[nodiscard]] bool is_bufr_signature(std::string_view content);
 [[nodiscard]] bool looks_like_wyoming_header(std::string_view line);
 [[nodiscard]] bool looks_like_igra2_header(std::string_view line);
 [[nodiscard]] bool looks_like_csv_header(std::string_view line);
