@@ -20,6 +20,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
+#include <map>
 #include <type_traits>
 
 #include "common/number_reader.h"
@@ -82,6 +84,8 @@ void walk_sections(Message& m, std::string_view bytes) {
         m.fault = w.fault;
         return;
     }
+    m.master_table = static_cast<unsigned char>(bytes[w.at + 3]);
+    m.master_version = static_cast<unsigned char>(bytes[w.at + (m.edition == 4 ? 13 : 10)]);
     const bool has_section_2 = (static_cast<unsigned char>(bytes[w.at + (m.edition == 4 ? 9 : 7)]) & 0x80) != 0;
     w.at += s1;
     if (has_section_2) {
@@ -97,6 +101,7 @@ void walk_sections(Message& m, std::string_view bytes) {
         m.fault = w.fault;
         return;
     }
+    m.section_3 = w.at;
     m.subsets = static_cast<int>(big_endian(bytes, w.at + 4, 2));
     m.compressed = (static_cast<unsigned char>(bytes[w.at + 6]) & 0x40) != 0;
     for (std::size_t k = 7; k + 1 < s3; k += 2) {
@@ -118,6 +123,47 @@ void walk_sections(Message& m, std::string_view bytes) {
 }
 
 }  // namespace
+
+bool is_bitmap_operator(int d) {
+    if (d / 100000 != 2 || d % 1000 != 0) return false;
+    const int x = d / 1000 % 100;
+    return (x >= 22 && x <= 25) || x == 32 || (x >= 35 && x <= 37);
+}
+
+std::optional<int> table_version_to_use(int wanted, const std::vector<int>& at_hand) {
+    if (at_hand.empty()) return std::nullopt;
+    if (std::find(at_hand.begin(), at_hand.end(), wanted) != at_hand.end()) return wanted;
+    std::optional<int> above;
+    for (int v : at_hand)
+        if (v > wanted && (!above || v < *above)) above = v;
+    return above ? *above : *std::max_element(at_hand.begin(), at_hand.end());
+}
+
+std::string library_bytes(std::string_view content, const Message& m, std::optional<int> master_version) {
+    const std::string_view bytes = content.substr(m.offset, m.length);
+    const auto first = std::find_if(m.descriptors.begin(), m.descriptors.end(), is_bitmap_operator);
+    if (first == m.descriptors.end()) {
+        std::string out(bytes);
+        if (master_version) out[8 + (m.edition == 4 ? 13 : 10)] = static_cast<char>(*master_version);
+        return out;
+    }
+    const std::size_t kept = static_cast<std::size_t>(first - m.descriptors.begin());
+    const std::size_t old_length = big_endian(bytes, m.section_3, 3);
+    std::size_t new_length = 7 + 2 * kept;
+    if (m.edition == 3 && new_length % 2 != 0) ++new_length;  // sections of edition 3 have an even length
+    std::string out(bytes.substr(0, m.section_3 + new_length));
+    out.resize(m.section_3 + new_length, '\0');
+    out.append(bytes.substr(m.section_3 + old_length));
+    const auto put = [&out](std::size_t at, std::size_t v) {
+        out[at] = static_cast<char>(v >> 16 & 0xFF);
+        out[at + 1] = static_cast<char>(v >> 8 & 0xFF);
+        out[at + 2] = static_cast<char>(v & 0xFF);
+    };
+    put(m.section_3, new_length);
+    put(4, out.size());
+    if (master_version) out[8 + (m.edition == 4 ? 13 : 10)] = static_cast<char>(*master_version);
+    return out;
+}
 
 std::string descriptor_text(int d) {
     char text[16];
@@ -228,6 +274,7 @@ struct EccodesLibrary {
     decltype(&::codes_get_error_message) error_message = nullptr;
     decltype(&::codes_context_get_default) default_context = nullptr;
     decltype(&::codes_context_set_logging_proc) set_logging = nullptr;
+    decltype(&::codes_definition_path) definition_path = nullptr;
     std::string error;  // why it could not be loaded
 };
 
@@ -272,6 +319,7 @@ EccodesLibrary load_eccodes_library() {
     bind(l.error_message, "codes_get_error_message");
     bind(l.default_context, "codes_context_get_default");
     bind(l.set_logging, "codes_context_set_logging_proc");
+    bind(l.definition_path, "codes_definition_path");
     if (l.error.empty()) l.set_logging(l.default_context(), &keep_library_message);
     return l;
 }
@@ -288,6 +336,46 @@ std::string library_error(int code) {
     const char* text = eccodes().error_message(code);
     if (m.empty()) return text ? text : "error " + std::to_string(code);
     return m;
+}
+
+// The versions of the WMO tables of master table `table` that the library
+// has: ecCodes 2.28 stops the process (an assertion) when a message names a
+// version it has no tables for, so such a message must not reach it.
+const std::vector<int>& table_versions(int table) {
+    static std::map<int, std::vector<int>> found;
+    const auto it = found.find(table);
+    if (it != found.end()) return it->second;
+    std::vector<int>& versions = found[table];
+    const char* path = eccodes().definition_path(eccodes().default_context());
+    const std::string paths = path ? path : "";
+    for (int v = 0; v < 256; ++v) {
+        std::size_t start = 0;
+        while (start <= paths.size()) {
+            const std::size_t end = std::min(paths.find(':', start), paths.size());
+            const std::filesystem::path dir = std::filesystem::path(paths.substr(start, end - start)) / "bufr" /
+                                              "tables" / std::to_string(table) / "wmo" / std::to_string(v);
+            std::error_code ignored;
+            if (std::filesystem::exists(dir / "element.table", ignored) &&
+                std::filesystem::exists(dir / "sequence.def", ignored)) {
+                versions.push_back(v);
+                break;
+            }
+            start = end + 1;
+        }
+    }
+    return versions;
+}
+
+std::string version_list(const std::vector<int>& versions) {
+    std::string out;
+    for (std::size_t k = 0; k < versions.size();) {
+        std::size_t j = k;
+        while (j + 1 < versions.size() && versions[j + 1] == versions[j] + 1) ++j;
+        out += (out.empty() ? "" : ", ") + std::to_string(versions[k]) +
+               (j > k ? (j == k + 1 ? ", " : " to ") + std::to_string(versions[j]) : "");
+        k = j + 1;
+    }
+    return out;
 }
 
 // A decoded message, deleted however the reading ends.
@@ -513,7 +601,9 @@ void read_message(std::string_view content, const Message& m, std::vector<Ascent
         notes.push_back(message_name(m) + ": " + m.fault + "; skipped");
         return;
     }
-    if (std::none_of(m.descriptors.begin(), m.descriptors.end(), is_temp_template)) {
+    // The template must come before any operator that library_bytes cuts.
+    const auto read_part_end = std::find_if(m.descriptors.begin(), m.descriptors.end(), bufr::is_bitmap_operator);
+    if (std::none_of(m.descriptors.begin(), read_part_end, is_temp_template)) {
         std::string list;
         for (std::size_t k = 0; k < m.descriptors.size() && k < 4; ++k)
             list += (k ? ", " : "") + bufr::descriptor_text(m.descriptors[k]);
@@ -527,7 +617,20 @@ void read_message(std::string_view content, const Message& m, std::vector<Ascent
                         " subsets in compressed form, which this reader does not take apart; skipped");
         return;
     }
-    const Handle handle(content.substr(m.offset, m.length));
+    const std::vector<int>& versions = table_versions(m.master_table);
+    const std::optional<int> version = bufr::table_version_to_use(m.master_version, versions);
+    if (!version) {
+        notes.push_back(message_name(m) + ": master table " + std::to_string(m.master_table) +
+                        ", for which ecCodes has no tables; skipped");
+        return;
+    }
+    if (*version != m.master_version)
+        notes.push_back(message_name(m) + ": written with version " + std::to_string(m.master_version) +
+                        " of the WMO tables, which ecCodes does not have (it has " + version_list(versions) +
+                        "); read with version " + std::to_string(*version));
+    const std::string bytes =
+        bufr::library_bytes(content, m, *version != m.master_version ? version : std::nullopt);
+    const Handle handle(bytes);
     codes_handle* h = handle.get();
     if (h == nullptr) {
         notes.push_back(message_name(m) + ": ecCodes cannot read it: " + library_error(CODES_INVALID_MESSAGE) +

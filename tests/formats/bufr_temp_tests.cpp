@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -141,6 +142,44 @@ TEST(BufrFraming, DamagedMessagesAreNamedBeforeTheLibrarySeesThem) {
     EXPECT_EQ(f.messages.size(), 4u);
     EXPECT_EQ(f.notes, std::vector<std::string>{
                            "bytes 1857 to 1891 are neither a BUFR message nor the heading of a bulletin; passed over"});
+}
+
+// temp_101.bufr, message 1: 3 09 007, the wind shear (1 04 000 ...), then
+// the quality information (2 22 000 and its data-present bitmap), which the
+// library is not given.
+TEST(BufrFraming, TheQualityInformationIsCutFromWhatTheLibraryReads) {
+    const std::string alaska = bufr_file(alaska_file);
+    const bufr::Framing f = bufr::frame(alaska);
+    const bufr::Message& m = f.messages[0];
+    ASSERT_EQ(m.descriptors.size(), 16u);
+    EXPECT_EQ(m.descriptors[7], 222000);
+    EXPECT_TRUE(bufr::is_bitmap_operator(222000));
+    EXPECT_TRUE(bufr::is_bitmap_operator(237000));
+    EXPECT_FALSE(bufr::is_bitmap_operator(207001));
+    EXPECT_FALSE(bufr::is_bitmap_operator(222255));
+    const std::string bytes = bufr::library_bytes(alaska, m);
+    // Section 3 of 40 bytes (16 descriptors and a pad byte) becomes 22 (7).
+    EXPECT_EQ(bytes.size(), m.length - 18);
+    const bufr::Framing cut = bufr::frame(bytes);
+    ASSERT_EQ(cut.messages.size(), 1u);
+    EXPECT_EQ(cut.messages[0].fault, "");
+    EXPECT_EQ(cut.messages[0].descriptors,
+              (std::vector<int>{309007, 104000, 31001, 7004, 8001, 11061, 11062}));
+    // A message without such operators goes to the library as it is.
+    const std::string praha = bufr_file(praha_file);
+    const bufr::Framing praha_framing = bufr::frame(praha);
+    const bufr::Message& p = praha_framing.messages[0];
+    EXPECT_EQ(bufr::library_bytes(praha, p), praha.substr(p.offset, p.length));
+}
+
+TEST(BufrFraming, AVersionOfTheTablesTheLibraryLacksIsReadWithTheNextOne) {
+    const std::vector<int> at_hand = {2, 6, 7, 8, 13, 39};
+    const struct {
+        int wanted;
+        std::optional<int> used;
+    } cases[] = {{13, 13}, {2, 2}, {3, 6}, {0, 2}, {9, 13}, {40, 39}, {255, 39}};
+    for (const auto& c : cases) EXPECT_EQ(bufr::table_version_to_use(c.wanted, at_hand), c.used) << c.wanted;
+    EXPECT_EQ(bufr::table_version_to_use(13, {}), std::nullopt);
 }
 
 TEST(BufrImport, ABuildWithoutTheLibrarySaysSo) {
@@ -337,6 +376,26 @@ TEST_F(BufrWithLibrary, DamagedFilesAreRefusedOrReadAroundTheDamage) {
     EXPECT_EQ(why.rfind("no BUFR TEMP ascent in the file; it holds 1 message: message 1 (byte 0): ecCodes cannot ", 0),
               0u)
         << why;
+    // The data-present bitmap of the quality information given no values
+    // (its replication factor, bits 6460-6475 of section 4 of message 1 of
+    // temp_101.bufr, set to 0) crashed ecCodes: the profile before it reads
+    // as from the undamaged message.
+    const std::string alaska = bufr_file(alaska_file).substr(0, 1470);
+    std::string no_bitmap = alaska;
+    no_bitmap[930] = 0;
+    no_bitmap[931] = 0;
+    EXPECT_EQ(format_input_dat(import_sounding(no_bitmap, {})), format_input_dat(import_sounding(alaska, {})));
+    // A message of a version of the WMO tables that the library lacks (it
+    // stopped the process) is read with the next version it has.
+    std::string future = praha.substr(0, 31 + 1826);
+    future[31 + 8 + 10] = 45;  // section 1 of edition 3, octet 11
+    const ImportedSounding read = import_sounding(future, {});
+    EXPECT_EQ(format_input_dat(read), format_input_dat(import_sounding(praha, {})));
+    ASSERT_EQ(read.notes.size(), 1u);
+    EXPECT_EQ(read.notes[0].rfind("message 1 (byte 31): written with version 45 of the WMO tables, which ecCodes does "
+                                  "not have (it has ",
+                                  0),
+              0u);
     // Every prefix of a message: refused with a message, never a crash.
     const std::string first = praha.substr(0, 31 + 1826);
     for (std::size_t n = 8; n < first.size(); n += 97) EXPECT_NE(refusal(first.substr(0, n)), "imported") << n;
