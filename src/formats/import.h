@@ -16,7 +16,9 @@
 //   - any CSV whose header names the pressure, temperature and dew-point
 //     columns, optionally with units (hPa, Pa, kPa; C, K).
 //
-// Levels are taken in source order. A level is left out when a value is
+// Levels are taken in source order (TEMP text: the parts of an ascent
+// merged in order of pressure; BUFR: the order of the message, in time for
+// high-resolution data). A level is left out when a value is
 // missing, when its pressure is below the top (100 hPa by default), when its
 // dew point exceeds its temperature, or when its pressure is not strictly
 // below that of the last level kept. Each value keeps the source's own digits
