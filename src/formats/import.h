@@ -92,7 +92,7 @@ struct ImportedSounding {
     std::string description;  // station and time where the source gives them
     std::vector<ImportedLevel> levels;  // lowest first, pressure strictly decreasing
     std::vector<LeftOutLevel> left_out; // in source order
-    // Parts of the file that were not read, each naming what and why: the
+    // What else the file holds and could not be read, each naming what and why: the
     // NIL, PILOT and unreadable reports of a TEMP bulletin, the BUFR messages
     // of other templates or damaged ones.
     std::vector<std::string> notes;

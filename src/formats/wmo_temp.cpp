@@ -1,8 +1,8 @@
 // WMO TEMP text (FM 35, FM 36): the reports decoded group by group, the parts
 // of one ascent merged into one profile, one sounding per ascent.
 //
-// Figures: pressures of Parts A and B in whole hPa (the thousands figure
-// dropped: 99017 is 1017 hPa), of Parts C and D in tenths; TTTa in tenths of
+// Figures: pressures of parts A and B in whole hPa (the thousands figure
+// dropped: 99017 is 1017 hPa), of parts C and D in tenths; TTTa in tenths of
 // a degree, negative when the tenths figure is odd; DD the dew-point
 // depression, 00-50 in tenths, 56-99 in whole degrees plus 50, 51-55 unused;
 // ddfff the wind, the units figure of the direction carried in the hundreds
@@ -276,7 +276,7 @@ private:
         }
     }
 
-    // Parts A and C: surface (A), standard levels, tropopauses, maximum winds.
+    // Part A and Part C: surface (A), standard levels, tropopauses, maximum winds.
     void standard_part(bool part_c) {
         // A standard level carries a wind group when its pressure is at or
         // above the last one that Id names (hundreds of hPa in Part A, 0 for
@@ -380,7 +380,7 @@ private:
         return tenths ? *ppp : *ppp * 10;
     }
 
-    // Parts B and D: significant levels, then 21212 and the significant winds.
+    // Part B and Part D: significant levels, then 21212 and the significant winds.
     void significant_part(bool part_d) {
         bool winds = false;
         bool first = true;
@@ -524,7 +524,7 @@ using temp::ReportKind;
 // tenths of a degree stay "-7.0", as the report gives them.
 ImportedValue tenths_value(int tenths) { return value_from_scaled(tenths, 1); }
 
-// Pressures: whole hPa without a point ("850"), tenths where Parts C and D give them.
+// Pressures: whole hPa without a point ("850"), tenths where parts C and D give them.
 ImportedValue pressure_value(int tenths) {
     return tenths % 10 == 0 ? value_from_scaled(tenths / 10, 0) : value_from_scaled(tenths, 1);
 }
@@ -737,7 +737,7 @@ SourceSounding read_wmo_temp(std::string_view content, const ImportOptions& opti
     out.levels = ascent_levels(a);
     out.notes = std::move(notes);
 
-    explain_unusable(out, options, a.describe(), "the file holds Parts C and D of the ascent only");
+    explain_unusable(out, options, a.describe(), "the file holds parts C and D of the ascent only");
     return out;
 }
 

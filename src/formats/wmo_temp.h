@@ -8,7 +8,7 @@
 // missing figure. Part A holds the surface (99PPP), the standard levels from
 // 1000 to 100 hPa with their heights, the tropopause (88) and the maximum
 // wind (77, 66); Part B the significant levels (nnPPP TTTDD) and, after
-// 21212, the significant winds; Parts C and D the same above 100 hPa.
+// 21212, the significant winds; parts C and D the same above 100 hPa.
 // The groups are read in the order of the sections, never searched for:
 // 21212 or 88248 are also valid data groups.
 
@@ -39,7 +39,7 @@ struct Level {
     int line = 0;
 };
 
-// A level with a wind only: the maximum wind of Parts A and C, the
+// A level with a wind only: the maximum wind of parts A and C, the
 // significant winds after 21212. Read and set aside: not profile levels.
 struct WindLevel {
     bool maximum = false;

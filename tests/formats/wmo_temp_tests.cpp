@@ -1,6 +1,6 @@
 // WMO TEMP text: the real bulletins of tests/data/formats/temp/, decoded by
 // hand group by group, and small reports made from their groups for the
-// rules the bulletins do not show (wind indicators, Parts C and D, ships,
+// rules the bulletins do not show (wind indicators, parts C and D, ships,
 // damaged groups).
 
 #include <gtest/gtest.h>
@@ -263,7 +263,7 @@ TEST(WmoTempLevels, LevelsBelowTheGroundAreDropped) {
 // Galeão's Part A and Part B merged: the surface (99017 25838 and 00017
 // 25838) and 100 hPa (10659 71165 and 22100 71165) once each, every level
 // in order of pressure.
-TEST(WmoTempMerge, PartsOfOneAscentMakeOneProfile) {
+TEST(WmoTempMerge, PartAAndPartBMakeOneProfile) {
     const ImportedSounding s = import_text(temp_file(galeao_file));
     EXPECT_EQ(s.sounding_count, 1);
     EXPECT_EQ(s.description, "83746 day 23 00Z (TTAA, TTBB), launch 23:56Z");
@@ -286,14 +286,14 @@ TEST(WmoTempMerge, PartsOfOneAscentMakeOneProfile) {
     EXPECT_EQ(t.notes[0], "TTBB 83746 (line 4): TTBB of day 23 00Z given again (first on line 3); the later one is read");
 }
 
-// Parts C and D: standard levels 70 to 10 hPa (heights in decametres), and
+// Part C and Part D: standard levels 70 to 10 hPa (heights in decametres), and
 // significant levels in tenths of hPa.
 const std::string wakkanai_c =
     "TTCC 55001 47401 70856 58730 28530 50057 57130 27020 30385 56330 26010 20650 54940 25005 10990 53130 24005 "
     "88999 77999=\n";
 const std::string wakkanai_d = "TTDD 5500/ 47401 11975 585// 22850 57930 33400 56330=\n";
 
-TEST(WmoTempMerge, PartsCAndDAboveOneHundredHectopascals) {
+TEST(WmoTempMerge, PartCAndPartDAboveOneHundredHectopascals) {
     const std::vector<temp::Report> c = temp::decode_reports(wakkanai_c);
     ASSERT_EQ(c[0].fault, "");
     const int heights[] = {18560, 20570, 23850, 26500, 29900};  // 856 + 10000 dam ... 990 + 20000
@@ -312,13 +312,13 @@ TEST(WmoTempMerge, PartsCAndDAboveOneHundredHectopascals) {
               "10 -53.1 -56.1\n");
     EXPECT_TRUE(left_out_at(all, "TTDD 11975") != nullptr);  // 97.5 hPa without dew point
 
-    // Parts C and D alone lie above the top.
+    // Part C and Part D alone lie above the top.
     try {
         (void)import_text(wakkanai_c + wakkanai_d);
         FAIL() << "imported";
     } catch (const ImportError& e) {
         EXPECT_EQ(e.message(), "47401 day 5 00Z (TTCC, TTDD): its 8 levels lie above 100 hPa (97.5 to 10 hPa): the file "
-                               "holds Parts C and D of the ascent only");
+                               "holds parts C and D of the ascent only");
     }
 }
 
