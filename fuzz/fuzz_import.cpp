@@ -117,8 +117,9 @@ void check(std::string_view content, const ImportOptions& options) {
 #if !defined(CONVCAST_FUZZ_FORMAT)
 // netCDF and HDF5 signatures: such input goes to the netCDF library, which
 // allocates whatever a damaged header declares (gigabytes, slowly). The
-// netCDF reader has a target of its own.
-bool is_netcdf(std::string_view content) {
+// netCDF reader has a target of its own, as the BUFR reader has.
+bool has_a_target_of_its_own(std::string_view content) {
+    if (is_bufr_signature(content)) return true;
     for (std::string_view signature : {std::string_view("CDF\x01", 4), std::string_view("CDF\x02", 4),
                                        std::string_view("CDF\x05", 4), std::string_view("\x89HDF\r\n\x1A\n", 8)})
         if (content.substr(0, signature.size()) == signature) return true;
@@ -131,7 +132,7 @@ bool is_netcdf(std::string_view content) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string_view content(reinterpret_cast<const char*>(data), size);
 #if !defined(CONVCAST_FUZZ_FORMAT)
-    if (is_netcdf(content)) return -1;
+    if (has_a_target_of_its_own(content)) return -1;
 #endif
     check(content, ImportOptions{});
     // The second sounding of a file holding several, and a lower top.

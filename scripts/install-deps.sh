@@ -5,6 +5,7 @@ set -euo pipefail
 packages=(
   cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   libnetcdf-dev         # ARM sonde netCDF import
+  libeccodes-dev        # BUFR TEMP import
   libxml2-utils         # xmllint, for the plot tests
   libmpfr-dev libgmp-dev  # the accuracy tests of the elementary functions
   locales               # the decimal-comma locale of the locale test

@@ -3,6 +3,7 @@
 
 #include "formats/import.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/number_reader.h"
@@ -51,6 +52,7 @@ ImportedSounding keep_levels(SourceSounding source, const ImportOptions& options
     out.sounding_number = source.sounding_number;
     out.sounding_count = source.sounding_count;
     out.description = std::move(source.description);
+    out.notes = std::move(source.notes);
     const std::string top_text = number_text(options.top_hpa);
     for (std::size_t position = 0; position < source.levels.size(); ++position) {
         SourceLevel& level = source.levels[position];
@@ -118,12 +120,15 @@ std::string_view format_name(SourceFormat format) {
     case SourceFormat::igra2: return "IGRA2";
     case SourceFormat::iem_json: return "IEM RAOB JSON";
     case SourceFormat::arm_netcdf: return "ARM sonde netCDF";
+    case SourceFormat::wmo_temp: return "WMO TEMP";
+    case SourceFormat::bufr_temp: return "BUFR TEMP";
     }
     return "unknown";
 }
 
 std::optional<SourceFormat> detect_format(std::string_view content) {
     if (is_netcdf_signature(content)) return SourceFormat::arm_netcdf;
+    if (is_bufr_signature(content)) return SourceFormat::bufr_temp;
     content = without_bom(content);
     const std::size_t first = content.find_first_not_of(" \t\r\n");
     if (first == std::string_view::npos) return std::nullopt;
@@ -136,6 +141,7 @@ std::optional<SourceFormat> detect_format(std::string_view content) {
     if (looks_like_igra2_header(first_meaningful_line(lines, false))) return SourceFormat::igra2;
     for (const TextLine& line : lines)
         if (looks_like_wyoming_header(line.text)) return SourceFormat::wyoming_text_list;
+    if (looks_like_wmo_temp(content)) return SourceFormat::wmo_temp;
     const std::string_view header = first_meaningful_line(lines, true);
     if (is_wyoming_csv_header(header)) return SourceFormat::wyoming_csv;
     if (looks_like_csv_header(header)) return SourceFormat::plain_csv;
@@ -158,9 +164,11 @@ ImportedSounding import_sounding(std::string_view content, const ImportOptions& 
         throw ImportError(line_number,
                           "found " + found +
                               ", expected a sounding: SPC %RAW%, Wyoming TEXT:LIST or CSV, IGRA2, IEM RAOB JSON, "
-                              "ARM sonde netCDF, or a CSV whose header names pressure, temperature and dew point");
+                              "ARM sonde netCDF, WMO TEMP or BUFR TEMP, or a CSV whose header names pressure, "
+                              "temperature and dew point");
     }
     if (*format == SourceFormat::arm_netcdf) return keep_levels(read_arm_netcdf(content, "", options), options);
+    if (*format == SourceFormat::bufr_temp) return keep_levels(read_bufr_temp(content, options), options);
     content = without_bom(content);
     switch (*format) {
     case SourceFormat::spc_raw: return keep_levels(read_spc_raw(content, options), options);
@@ -169,7 +177,9 @@ ImportedSounding import_sounding(std::string_view content, const ImportOptions& 
     case SourceFormat::iem_json: return keep_levels(read_iem_json(content, options), options);
     case SourceFormat::wyoming_csv:
     case SourceFormat::plain_csv: return keep_levels(read_csv_table(content, options), options);
-    case SourceFormat::arm_netcdf: break;
+    case SourceFormat::wmo_temp: return keep_levels(read_wmo_temp(content, options), options);
+    case SourceFormat::arm_netcdf:
+    case SourceFormat::bufr_temp: break;
     }
     throw ImportError(0, "internal error: unhandled format");
 }
@@ -218,7 +228,37 @@ void check_single_sounding(const ImportOptions& options, SourceFormat format) {
     if (!options.date.empty())
         throw ImportError(0, "a date (" + options.date + ") asked for, but a " + name +
                                  " file holds one sounding; a date chooses among the soundings of IGRA2, "
-                                 "IEM RAOB JSON and Wyoming TEXT:LIST files");
+                                 "IEM RAOB JSON, Wyoming TEXT:LIST, WMO TEMP and BUFR TEMP files");
+}
+
+void explain_unusable(const SourceSounding& sounding, const ImportOptions& options, const std::string& name,
+                      const std::string& upper_part) {
+    std::size_t usable = 0, with_pressure = 0, with_dew_point = 0, at_or_below_top = 0;
+    double highest = 0, lowest = 0;
+    for (const SourceLevel& l : sounding.levels) {
+        with_dew_point += l.dew_point_c.has_value();
+        if (!l.pressure_hpa) continue;
+        const double p = l.pressure_hpa->value;
+        highest = with_pressure == 0 ? p : std::max(highest, p);
+        lowest = with_pressure == 0 ? p : std::min(lowest, p);
+        ++with_pressure;
+        at_or_below_top += p >= options.top_hpa;
+        usable += p >= options.top_hpa && l.temperature_c && l.dew_point_c;
+    }
+    if (usable >= 2) return;
+    std::vector<std::string> why;
+    if (with_pressure > 0 && at_or_below_top == 0) {
+        const std::string range =
+            " (" + value_from_double(highest).text + " to " + value_from_double(lowest).text + " hPa)";
+        const std::string levels = with_pressure == 1 ? "its level lies" : "its " + std::to_string(with_pressure) + " levels lie";
+        if (highest < 100 && !upper_part.empty())
+            why.push_back(levels + " above 100 hPa" + range + ": " + upper_part);
+        else
+            why.push_back(levels + " above the top, " + value_from_double(options.top_hpa).text + " hPa" + range);
+    }
+    if (with_dew_point == 0 && !sounding.levels.empty()) why.push_back("none of its levels has a dew point");
+    if (why.empty()) return;
+    throw ImportError(0, name + ": " + why[0] + (why.size() > 1 ? ", and " + why[1] : ""));
 }
 
 std::size_t choose_sounding(const std::vector<SoundingEntry>& entries, const ImportOptions& options,

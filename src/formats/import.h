@@ -9,10 +9,16 @@
 //   - IGRA2 data files (v2 sounding-data format, several soundings a file);
 //   - Iowa Environmental Mesonet RAOB JSON ({"profiles": [...]});
 //   - ARM sonde netCDF (variables pres, tdry, dp), when built with netCDF;
+//   - WMO TEMP text (FM 35 TEMP, FM 36 TEMP SHIP): bulletins of reports,
+//     the parts of each ascent merged, one sounding per ascent;
+//   - WMO BUFR TEMP (FM 94, templates 3 09 052, 3 09 057, 3 09 007), through
+//     the ecCodes library when built with it; one sounding per subset;
 //   - any CSV whose header names the pressure, temperature and dew-point
 //     columns, optionally with units (hPa, Pa, kPa; C, K).
 //
-// Levels are taken in source order. A level is left out when a value is
+// Levels are taken in source order (TEMP text: the parts of an ascent
+// merged in order of pressure; BUFR: the order of the message, in time for
+// high-resolution data). A level is left out when a value is
 // missing, when its pressure is below the top (100 hPa by default), when its
 // dew point exceeds its temperature, or when its pressure is not strictly
 // below that of the last level kept. Each value keeps the source's own digits
@@ -29,7 +35,17 @@
 
 namespace convcast {
 
-enum class SourceFormat { spc_raw, wyoming_text_list, wyoming_csv, plain_csv, igra2, iem_json, arm_netcdf };
+enum class SourceFormat {
+    spc_raw,
+    wyoming_text_list,
+    wyoming_csv,
+    plain_csv,
+    igra2,
+    iem_json,
+    arm_netcdf,
+    wmo_temp,
+    bufr_temp,
+};
 
 // "SPC %RAW%", "Wyoming TEXT:LIST", ... for messages.
 [[nodiscard]] std::string_view format_name(SourceFormat format);
@@ -37,8 +53,11 @@ enum class SourceFormat { spc_raw, wyoming_text_list, wyoming_csv, plain_csv, ig
 struct ImportOptions {
     double top_hpa = 100;  // keep levels with pressure >= top_hpa (hPa, > 0)
     // Which sounding of a file holding several (IGRA2, IEM JSON, a Wyoming
-    // page listing several): `index` counts from 1, `date` is YYYYMMDDHH of the
-    // nominal time. At most one of them is set; neither means the first.
+    // page listing several, the ascents of a TEMP bulletin or a BUFR file):
+    // `index` counts from 1, `date` is YYYYMMDDHH of the nominal time (TEMP
+    // text gives only the day and hour, which alone are compared; BUFR also
+    // matches the hour of the launch). At most one of them is set; neither
+    // means the first.
     int index = 0;
     std::string date;
 };
@@ -73,6 +92,10 @@ struct ImportedSounding {
     std::string description;  // station and time where the source gives them
     std::vector<ImportedLevel> levels;  // lowest first, pressure strictly decreasing
     std::vector<LeftOutLevel> left_out; // in source order
+    // What else the file holds and could not be read, each naming what and why: the
+    // NIL, PILOT and unreadable reports of a TEMP bulletin, the BUFR messages
+    // of other templates or damaged ones.
+    std::vector<std::string> notes;
 };
 
 // Unreadable input. line() is the 1-based line of the source, 0 when the
@@ -106,6 +129,9 @@ private:
 
 // True when the program was built with the netCDF library.
 [[nodiscard]] bool netcdf_supported();
+
+// True when the program was built with the ecCodes library (BUFR).
+[[nodiscard]] bool bufr_supported();
 
 // The text of input.dat: "pressure temperature dewpoint" a line, LF ends.
 [[nodiscard]] std::string format_input_dat(const ImportedSounding& sounding);

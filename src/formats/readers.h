@@ -24,6 +24,7 @@ struct SourceSounding {
     int sounding_count = 1;
     std::string description;
     std::vector<SourceLevel> levels;
+    std::vector<std::string> notes;  // what was not read, and why
 };
 
 // A sounding of a file holding several, for the choice by index or date.
@@ -37,6 +38,13 @@ struct SoundingEntry {
 [[nodiscard]] std::size_t choose_sounding(const std::vector<SoundingEntry>& entries, const ImportOptions& options,
                                           SourceFormat format);
 
+// Throws, naming the sounding as `name`, when it cannot give two levels for
+// a reason worth more than a count: all its levels lie above the top (and
+// above 100 hPa, where `upper_part` says what the file holds), or none has a
+// dew point. Otherwise the rules that leave levels out give the count.
+void explain_unusable(const SourceSounding& sounding, const ImportOptions& options, const std::string& name,
+                      const std::string& upper_part);
+
 // Formats with a single sounding: refuses --index above 1 and --date.
 void check_single_sounding(const ImportOptions& options, SourceFormat format);
 
@@ -49,7 +57,16 @@ void check_single_sounding(const ImportOptions& options, SourceFormat format);
 [[nodiscard]] SourceSounding read_arm_netcdf(std::string_view content, const std::string& path,
                                              const ImportOptions& options);
 
+// WMO TEMP text: every ascent of the file, one of them chosen.
+[[nodiscard]] SourceSounding read_wmo_temp(std::string_view content, const ImportOptions& options);
+// BUFR TEMP through ecCodes: every ascent (subset) of every message, one chosen.
+[[nodiscard]] SourceSounding read_bufr_temp(std::string_view content, const ImportOptions& options);
+
 // Format-detection probes, used by detect_format.
+[[nodiscard]] bool looks_like_wmo_temp(std::string_view content);
+// The bytes start with a BUFR message, or with the heading of a bulletin
+// and then one ("BUFR", three bytes of length, an edition of 0 to 4).
+[[nodiscard]] bool is_bufr_signature(std::string_view content);
 [[nodiscard]] bool looks_like_wyoming_header(std::string_view line);
 [[nodiscard]] bool looks_like_igra2_header(std::string_view line);
 [[nodiscard]] bool looks_like_csv_header(std::string_view line);
