@@ -131,9 +131,12 @@ TEST(RunDriver, WarningsAndNotesDoNotStopTheRun) {
               entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры.", "Строка:   1 Значение:   60.0") +
                   entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры точки росы.", "Строка:   1 Значение:   55.0") +
                   to_cp1251("Расчет окончен.\r\n"));
-    ASSERT_EQ(result.notes.size(), 1u);
+    ASSERT_EQ(result.notes.size(), 2u);
     EXPECT_THAT(result.notes[0], HasSubstr("input.dat:7: found \"oops\""));
     EXPECT_THAT(result.notes[0], HasSubstr("4 levels"));
+    // The two warning entries, counted in English.
+    EXPECT_EQ(result.notes[1], "input.dat: 2 warnings in error.log: 1 strange temperature (level 1), 1 strange dew "
+                               "point (level 1) (above 50 C or below -100 C)");
 }
 
 TEST(RunDriver, NonFiniteStateIsReportedAsUnstable) {
