@@ -15,9 +15,7 @@
 
 namespace convcast {
 
-namespace {
-
-std::string read_input(const std::filesystem::path& path, const char* expected) {
+std::string read_run_input(const std::filesystem::path& path, const char* expected) {
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         throw RunStop(StopReason::input_error, path.filename().string() + ": no such file in " +
@@ -30,6 +28,8 @@ std::string read_input(const std::filesystem::path& path, const char* expected) 
         throw RunStop(StopReason::input_error, e.what());
     }
 }
+
+namespace {
 
 void write_output(const std::filesystem::path& path, const std::string& bytes) {
     try {
@@ -101,7 +101,7 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
         const std::filesystem::path settings_path = choice.file ? std::filesystem::path(*choice.file)
                                                                 : folder / "in_settings.dat";
         const std::string settings_name = choice.file ? *choice.file : std::string("in_settings.dat");
-        Settings settings = read_settings(read_input(settings_path, "the 53 run settings"), settings_name,
+        Settings settings = read_settings(read_run_input(settings_path, "the 53 run settings"), settings_name,
                                           result.notes);
         // The values of --surface depend on the sounding; without it the
         // settings are checked before the sounding is read, as always.
@@ -113,7 +113,7 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
         }
 
         const std::string sounding_text =
-            read_input(folder / "input.dat", "the sounding: pressure, temperature, dew point per level");
+            read_run_input(folder / "input.dat", "the sounding: pressure, temperature, dew point per level");
         SoundingReadEnd end;
         const Sounding sounding = read_sounding_levels(sounding_text, &end);
         note_sounding_end(end, sounding, result.notes);

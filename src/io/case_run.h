@@ -44,6 +44,10 @@ struct RunResult {
 // choice's file) and applies the choice's values in memory before the checks.
 [[nodiscard]] RunResult run_case(const std::filesystem::path& folder, const RunOptions& options = {});
 
+// Reads an input file of a run. Throws RunStop(input_error) naming the file
+// (and its folder when it is missing) and `expected`, what it should hold.
+[[nodiscard]] std::string read_run_input(const std::filesystem::path& path, const char* expected);
+
 // case.json of `folder`: nothing when there is none; a note in `notes` when it
 // cannot be read.
 [[nodiscard]] std::optional<CaseInfo> load_case_info(const std::filesystem::path& folder,
