@@ -258,15 +258,16 @@ TEST(BatchCommand, InlineValuesCaseListsInPlaceAndCaseFoldersAfterDoubleDash) {
     EXPECT_EQ(rows[3][9], "2");
 }
 
-TEST(BatchCommand, SummaryThatCannotBeWrittenIsAFileError) {
+TEST(BatchCommand, ASummaryThatCannotBeWrittenStopsTheBatchBeforeItStarts) {
     ScratchDir dir;
-    // No model run: the one case is a folder that does not exist (status 2);
-    // the summary's folder does not exist either (status 4, the larger).
-    EXPECT_EQ(convcast_in(dir.path(), "run missing -q --summary no_folder/summary.json"), 4);
+    make_case(dir / "a", "oun_19970617_00z");
+    // The summary's folder does not exist: nothing runs, status 4.
+    EXPECT_EQ(convcast_in(dir.path(), "run a -q --summary no_folder/summary.json"), 4);
     const std::string err = slurp(dir / "stderr.txt");
-    EXPECT_NE(err.find("convcast: missing: missing: no such folder"), std::string::npos) << err;
-    EXPECT_NE(err.find("convcast: the summary file was not written: "), std::string::npos) << err;
+    EXPECT_NE(err.find("convcast: the summary file cannot be written, so nothing is run: "), std::string::npos) << err;
     EXPECT_NE(err.find("no_folder"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "a" / "error.log"));
+    EXPECT_FALSE(fs::exists(dir / "a" / "output.dat"));
 }
 
 }  // namespace
