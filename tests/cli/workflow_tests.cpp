@@ -434,10 +434,12 @@ bool wait_for_text(const fs::path& path, const std::string& text) {
     return false;
 }
 
+// 40 runs of 40,000 steps, two at a time: the batch is far from its end when
+// its first row is written, and Ctrl-C comes then.
 TEST(Interrupt, CtrlCKeepsTheRowsDoneAndEndsWith130) {
     ScratchDir dir;
     std::vector<std::string> args = {testing::convcast_binary().string(), "run", "-j", "2", "--set",
-                                     "step_count=20000", "--summary", (dir / "s.csv").string()};
+                                     "step_count=40000", "--summary", (dir / "s.csv").string()};
     std::vector<fs::path> cases;
     for (int i = 0; i < 40; ++i) {
         char name[8];
