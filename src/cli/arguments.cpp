@@ -163,7 +163,11 @@ std::optional<int> ArgumentParser::parse_or_report(std::span<const std::string_v
 }
 
 int ArgumentParser::usage_error(const std::string& message, std::FILE* err) const {
-    std::fprintf(err, "convcast %.*s: %s\n", static_cast<int>(text_.name.size()), text_.name.data(), message.c_str());
+    if (text_.name.empty())  // the plain run
+        std::fprintf(err, "convcast: %s\n", message.c_str());
+    else
+        std::fprintf(err, "convcast %.*s: %s\n", static_cast<int>(text_.name.size()), text_.name.data(),
+                     message.c_str());
     std::fwrite(text_.usage.data(), 1, text_.usage.size(), err);
     return exit_code::usage_error;
 }

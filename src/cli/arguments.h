@@ -33,7 +33,7 @@ public:
 
 // What a command says of itself.
 struct CommandText {
-    std::string_view name;   // "trace": messages start with "convcast trace: "
+    std::string_view name;   // "trace": messages start with "convcast trace: " (empty: "convcast: ")
     std::string_view usage;  // the usage line(s), each ending in a line end
     std::string_view help;   // printed after the usage by --help
 };

@@ -13,6 +13,9 @@
 #include <span>
 #include <sstream>
 #include <string>
+#include <atomic>
+#include <csignal>
+#include <signal.h>
 #include <thread>
 #include <unistd.h>
 #include <vector>
@@ -20,6 +23,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/settings_options.h"
 #include "common/text_output.h"
 #include "files/files.h"
 #include "tools/batch/batch.h"
@@ -28,46 +32,74 @@ namespace convcast {
 
 namespace {
 
-constexpr cli::CommandText run_text{
-    "run",
-    "usage: convcast run CASE_DIR... [--cases FILE] [-j N] [--quiet] [--summary FILE [--format csv|json]]\n"
-    "                    [--shard I/N]\n",
-    "Runs the forecast in each case folder exactly as 'convcast' run inside that folder\n"
-    "would (in_settings.dat and input.dat in, error.log, fort.99 and output.dat out),\n"
-    "several folders at a time, and ends with a summary table on stdout.\n"
-    "\n"
-    "  CASE_DIR...       case folders; a folder given twice runs once\n"
-    "  --cases FILE      read more case folders from FILE ('-' for stdin), one a line;\n"
-    "                    empty lines and lines starting with '#' are skipped\n"
-    "  -j N, --jobs N    run N cases at a time (default: one per core)\n"
-    "  --quiet, -q       no progress and no table: only errors on stderr, and the\n"
-    "                    summary file if asked for\n"
-    "  --summary FILE    also write the summary as CSV or JSON, by the extension\n"
-    "                    (.csv, .json) or by --format\n"
-    "  --format csv|json the format of the summary file\n"
-    "  --shard I/N       run only shard I of N (I from 1 to N): the cases at\n"
-    "                    positions I, I+N, I+2N, ... of the case list, after folders\n"
-    "                    given twice are dropped. Every shard must be given the same\n"
-    "                    list in the same order (e.g. a glob, which the shell sorts,\n"
-    "                    or a sorted --cases file); a Slurm job array can then use\n"
-    "                    --shard $SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT with\n"
-    "                    --array=1-N.\n"
-    "  -h, --help        this text\n"
-    "  --                the end of the options: the arguments after it are case\n"
-    "                    folders, even those starting with '-'\n"
-    "\n"
-    "The summary has one row per case in the order given: the case folder, the cloud\n"
-    "top, thickness and updraft, the bottom and top of the dangerous and of the\n"
-    "especially dangerous hail layer, the thunderstorm forecast, the exit status, the\n"
-    "outcome, the message and the notes. Values are rounded to 1 decimal as in\n"
-    "output.dat; a layer that is absent, and every value of a case without a report,\n"
-    "is empty in CSV (RFC 4180 quoting, LF line ends) and null in JSON\n"
-    "({\"cases\": [...]}, UTF-8).\n"
-    "\n"
-    "Exit status: 0 when every case completed; otherwise the largest exit status of\n"
-    "the cases (2 bad input, 3 unstable, 4 file error, 5 internal error), and 4 at\n"
-    "least when the summary file cannot be written; 1 for a usage error, when\n"
-    "nothing is run.\n"};
+const cli::CommandText& run_text() {
+    static const std::string help =
+        std::string(
+            "Runs the forecast in each case folder exactly as 'convcast' run inside that folder\n"
+            "would (in_settings.dat and input.dat in, error.log, fort.99 and output.dat out),\n"
+            "several folders at a time, and ends with a summary table on stdout.\n"
+            "\n"
+            "  CASE_DIR...       case folders; a folder given twice runs once\n"
+            "  --cases FILE      read more case folders from FILE ('-' for stdin), one a line;\n"
+            "                    empty lines and lines starting with '#' are skipped\n"
+            "  -j N, --jobs N    run N cases at a time (default: one per core)\n"
+            "  --quiet, -q       no progress and no table: only errors on stderr, and the\n"
+            "                    summary file if asked for\n"
+            "  --summary FILE    also write the summary as CSV or JSON, by the extension\n"
+            "                    (.csv, .json) or by --format; it is written before the\n"
+            "                    first run (a file that cannot be written stops the batch\n"
+            "                    before it starts) and again as runs finish, at least once\n"
+            "                    a second, so that an interrupted batch keeps the rows done\n"
+            "  --format csv|json the format of the summary file\n"
+            "  --shard I/N       run only shard I of N (I from 1 to N): the cases at\n"
+            "                    positions I, I+N, I+2N, ... of the case list, after folders\n"
+            "                    given twice are dropped. Every shard must be given the same\n"
+            "                    list in the same order (e.g. a glob, which the shell sorts,\n"
+            "                    or a sorted --cases file); a Slurm job array can then use\n"
+            "                    --shard $SLURM_ARRAY_TASK_ID/$SLURM_ARRAY_TASK_COUNT with\n"
+            "                    --array=1-N.\n") +
+        std::string(cli::settings_options_help) +
+        "  --vary NAME=A:B:STEP, --vary NAME=a,b,c\n"
+        "                    a sweep: one run for each value of the setting NAME (A, A+STEP,\n"
+        "                    ... up to B; or the values listed) in every case, each in\n"
+        "                    its subfolder CASE_DIR/NAME=VALUE (e.g. cloud_radius_m=2500),\n"
+        "                    which gets copies of input.dat and case.json and the\n"
+        "                    settings file with VALUE and the values of --set and\n"
+        "                    --surface written in: 'convcast' there makes the same run.\n"
+        "                    The case folder's own files are left alone.\n"
+        "  --skip-done       do not run again a case (or a sweep's run) whose output.dat is\n"
+        "                    newer than its settings file and input.dat; its row is read\n"
+        "                    back from output.dat, with the outcome 'skipped'\n"
+        "  -h, --help        this text\n"
+        "  --                the end of the options: the arguments after it are case\n"
+        "                    folders, even those starting with '-'\n"
+        "\n"
+        "The summary has one row per run in the order given: the case folder; the station\n"
+        "and time of its case.json when a case has one (see docs/workflow.md); the value\n"
+        "used of every setting that --set, --surface or --vary changes, a column each;\n"
+        "the cloud top, thickness and updraft, the bottom and top of the dangerous and of\n"
+        "the especially dangerous hail layer (heights in km above the lowest level of the\n"
+        "sounding), the thunderstorm forecast, the exit status, the outcome, the message\n"
+        "and the notes. Values are rounded to 1 decimal as in output.dat; a layer that is\n"
+        "absent, and every value of a case without a report, is empty in CSV (RFC 4180\n"
+        "quoting, LF line ends) and null in JSON ({\"cases\": [...]}, UTF-8).\n"
+        "\n"
+        "Ctrl-C starts no further run and lets the running ones finish; a second Ctrl-C\n"
+        "abandons them (their output.dat stays as it was, their error.log is empty). The\n"
+        "summary then holds the runs that finished, and the status is 130.\n"
+        "\n"
+        "Exit status: 0 when every case completed; otherwise the largest exit status of\n"
+        "the cases (2 bad input, 3 unstable, 4 file error, 5 internal error), and 4 at\n"
+        "least when the summary file cannot be written; 1 for a usage error, when\n"
+        "nothing is run; 130 when stopped by Ctrl-C.\n";
+    static const cli::CommandText text{
+        "run",
+        "usage: convcast run CASE_DIR... [--cases FILE] [-j N] [--quiet] [--summary FILE [--format csv|json]]\n"
+        "                    [--shard I/N] [--set NAME=VALUE ...] [--settings FILE] [--surface T,TD]\n"
+        "                    [--vary NAME=A:B:STEP | --vary NAME=a,b,c] [--skip-done]\n",
+        help};
+    return text;
+}
 
 enum class SummaryFormat { csv, json };
 
@@ -78,6 +110,9 @@ struct Options {
     std::string summary_path;
     std::optional<SummaryFormat> format;
     std::optional<batch::Shard> shard;
+    SettingsChoice settings;
+    std::optional<batch::Sweep> sweep;
+    bool skip_done = false;
 };
 
 std::string read_case_list_file(const std::string& name) {
@@ -115,8 +150,19 @@ std::optional<int> parse_options(std::span<const std::string_view> args, Options
         bool is_case_list;
     };
     std::vector<Given> given;  // in the order of the command line
-    cli::ArgumentParser parser(run_text);
+    cli::ArgumentParser parser(run_text());
+    cli::add_settings_options(parser, options.settings);
     parser.flag({"-q", "--quiet"}, [&] { options.quiet = true; })
+        .flag({"--skip-done"}, [&] { options.skip_done = true; })
+        .option({"--vary"}, "NAME=A:B:STEP or NAME=a,b,c, e.g. --vary cloud_radius_m=2000:4000:500",
+                [&](const cli::OptionValue& v) {
+                    if (options.sweep) throw cli::UsageError("--vary is given twice; one setting is varied at a time");
+                    try {
+                        options.sweep = batch::parse_sweep(v.text);
+                    } catch (const std::invalid_argument& e) {
+                        throw cli::UsageError("--vary " + std::string(e.what()));
+                    }
+                })
         .whole_number({"-j", "--jobs"}, "the number of cases to run at a time", 1, 4096, options.workers)
         .option({"--summary"}, "the name of the summary file",
                 [&](const cli::OptionValue& v) { options.summary_path = std::string(v.text); })
@@ -149,6 +195,15 @@ std::optional<int> parse_options(std::span<const std::string_view> args, Options
     }
     if (options.format && options.summary_path.empty())
         return parser.usage_error("--format: no summary file given (--summary FILE)");
+    if (options.sweep) {
+        for (const SettingField* field : options.settings.changed_fields())
+            if (field == options.sweep->field)
+                return parser.usage_error("--vary " + std::string(field->name) + ": the setting is also given by " +
+                                          (options.settings.surface && field->position >= 5 && field->position <= 10
+                                               ? "--surface"
+                                               : "--set") +
+                                          "; a varied setting takes its values from --vary alone");
+    }
 
     // The case lists are read last, once the rest of the command line is known
     // to be good (--help does not wait for stdin); their folders take their
@@ -186,7 +241,8 @@ class Progress {
 public:
     enum class Mode { quiet, lines, bar };
 
-    Progress(Mode mode, std::size_t total) : mode_(mode), total_(total), start_(Clock::now()) {}
+    Progress(Mode mode, std::size_t total, std::string noun)
+        : mode_(mode), total_(total), noun_(std::move(noun)), start_(Clock::now()) {}
 
     void start() {
         if (mode_ == Mode::bar && total_ > 0) draw();
@@ -195,22 +251,28 @@ public:
     // Called by one worker at a time.
     void case_done(const batch::CaseResult& c) {
         ++done_;
-        const bool failed = c.result.outcome != RunOutcome::completed;
+        const bool failed = c.state != batch::RunState::abandoned && c.result.outcome != RunOutcome::completed;
         if (failed) ++failed_;
-        const std::string& message = c.result.message;
+        const std::string message = c.state == batch::RunState::abandoned ? std::string("abandoned (Ctrl-C)")
+                                                                          : c.result.message;
+        const char* folder = c.run_folder.empty() ? c.folder.c_str() : c.run_folder.c_str();
+        const char* outcome = c.state == batch::RunState::skipped     ? "skipped (output.dat is newer than its inputs)"
+                              : c.state == batch::RunState::abandoned ? "abandoned"
+                                                                      : outcome_name(c.result.outcome);
         switch (mode_) {
         case Mode::quiet:
-            if (!message.empty()) std::fprintf(stderr, "convcast: %s: %s\n", c.folder.c_str(), message.c_str());
+            if (!message.empty()) std::fprintf(stderr, "convcast: %s: %s\n", folder, message.c_str());
             break;
         case Mode::lines:
-            std::fprintf(stderr, "convcast: [%zu/%zu] %s: %s%s%s\n", done_, total_, c.folder.c_str(),
-                         outcome_name(c.result.outcome), message.empty() ? "" : ": ", message.c_str());
+            std::fprintf(stderr, "convcast: [%zu/%zu] %s: %s%s%s\n", done_, total_, folder, outcome,
+                         message.empty() || c.state == batch::RunState::abandoned ? "" : ": ",
+                         c.state == batch::RunState::abandoned ? "" : message.c_str());
             print_notes(c);
             break;
         case Mode::bar:
             if (!message.empty() || !c.result.notes.empty()) {
                 std::fputs("\r\x1b[K", stderr);
-                if (!message.empty()) std::fprintf(stderr, "convcast: %s: %s\n", c.folder.c_str(), message.c_str());
+                if (!message.empty()) std::fprintf(stderr, "convcast: %s: %s\n", folder, message.c_str());
                 print_notes(c);
                 draw();
             } else if (done_ == total_ || Clock::now() - last_draw_ >= std::chrono::milliseconds(200)) {
@@ -220,13 +282,13 @@ public:
         }
     }
 
-    void finish() {
+    void finish(bool interrupted) {
         if (mode_ == Mode::bar && total_ > 0) {
             if (drawn_done_ != done_) draw();
             std::fputc('\n', stderr);
         }
-        if (mode_ != Mode::quiet)
-            std::fprintf(stderr, "convcast: %zu case%s in %.1f s: %zu completed, %zu not\n", total_,
+        if (mode_ != Mode::quiet && !interrupted)
+            std::fprintf(stderr, "convcast: %zu %s%s in %.1f s: %zu completed, %zu not\n", total_, noun_.c_str(),
                          total_ == 1 ? "" : "s", seconds_since_start(), done_ - failed_, failed_);
     }
 
@@ -234,8 +296,9 @@ private:
     using Clock = std::chrono::steady_clock;
 
     static void print_notes(const batch::CaseResult& c) {
+        const char* folder = c.run_folder.empty() ? c.folder.c_str() : c.run_folder.c_str();
         for (const std::string& note : c.result.notes)
-            std::fprintf(stderr, "convcast: %s: note: %s\n", c.folder.c_str(), note.c_str());
+            std::fprintf(stderr, "convcast: %s: note: %s\n", folder, note.c_str());
     }
 
     double seconds_since_start() const {
@@ -247,7 +310,7 @@ private:
         const std::size_t filled = total_ == 0 ? bar_width : done_ * bar_width / total_;
         const double elapsed = seconds_since_start();
         std::string line = "\r\x1b[Kconvcast: [" + std::string(filled, '#') + std::string(bar_width - filled, '.') +
-                           "] " + std::to_string(done_) + "/" + std::to_string(total_) + " cases, " +
+                           "] " + std::to_string(done_) + "/" + std::to_string(total_) + " " + noun_ + "s, " +
                            std::to_string(failed_) + " failed, " + clock_text(elapsed) + " elapsed";
         if (done_ > 0 && done_ < total_)
             line += ", " + clock_text(elapsed / static_cast<double>(done_) * static_cast<double>(total_ - done_)) +
@@ -260,11 +323,81 @@ private:
 
     Mode mode_;
     std::size_t total_;
+    std::string noun_;  // "case", or "run" for a sweep
     std::size_t done_ = 0;
     std::size_t failed_ = 0;
     std::size_t drawn_done_ = static_cast<std::size_t>(-1);  // cases done at the last draw
     Clock::time_point start_;
     Clock::time_point last_draw_{};
+};
+
+
+// Ctrl-C: the first starts no further run, the second abandons the running ones.
+std::atomic<int> interrupts{0};
+
+extern "C" void on_interrupt(int) {
+    const int count = ++interrupts;
+    const char* text = count == 1 ? "\nconvcast: interrupted: no further run is started; the running ones finish "
+                                    "(Ctrl-C again abandons them)\n"
+                                  : "\nconvcast: interrupted again: the running runs are abandoned\n";
+    std::size_t length = 0;
+    while (text[length] != '\0') ++length;
+    (void)!::write(STDERR_FILENO, text, length);
+}
+
+// Installs on_interrupt for SIGINT while it lives.
+class InterruptHandler {
+public:
+    InterruptHandler() {
+        interrupts = 0;
+        struct sigaction action {};
+        action.sa_handler = on_interrupt;
+        sigemptyset(&action.sa_mask);
+        installed_ = ::sigaction(SIGINT, &action, &previous_) == 0;
+        // A batch started with SIGINT ignored (in the background of a script) keeps ignoring it.
+        if (installed_ && previous_.sa_handler == SIG_IGN) {
+            ::sigaction(SIGINT, &previous_, nullptr);
+            installed_ = false;
+        }
+    }
+    ~InterruptHandler() {
+        if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
+    }
+    InterruptHandler(const InterruptHandler&) = delete;
+    InterruptHandler& operator=(const InterruptHandler&) = delete;
+
+private:
+    struct sigaction previous_ {};
+    bool installed_ = false;
+};
+
+// The summary file, written whole (atomically) each time: at the start, with
+// no rows, to know that it can be written; then as runs finish, at most once
+// a second; and at the end.
+class SummaryFile {
+public:
+    SummaryFile(std::string path, SummaryFormat format, batch::SummaryLayout layout)
+        : path_(std::move(path)), format_(format), layout_(std::move(layout)) {}
+
+    // Writes the rows; returns the error when the file cannot be written.
+    std::optional<std::string> write(const std::vector<batch::CaseResult>& rows) {
+        last_write_ = std::chrono::steady_clock::now();
+        try {
+            write_file_atomically(path_, format_ == SummaryFormat::csv ? batch::summary_csv(rows, layout_)
+                                                                       : batch::summary_json(rows, layout_));
+        } catch (const std::exception& e) {
+            return std::string(e.what());
+        }
+        return std::nullopt;
+    }
+
+    [[nodiscard]] bool due() const { return std::chrono::steady_clock::now() - last_write_ >= std::chrono::seconds(1); }
+
+private:
+    std::string path_;
+    SummaryFormat format_;
+    batch::SummaryLayout layout_;
+    std::chrono::steady_clock::time_point last_write_{};
 };
 
 }  // namespace
@@ -289,34 +422,79 @@ int batch_command(std::span<const std::string_view> args) {
     } else {
         folders = unique.folders;
     }
+    const std::vector<batch::PlannedRun> runs = batch::plan_runs(folders, options.sweep);
 
-    unsigned workers = static_cast<unsigned>(options.workers);
-    if (workers == 0) workers = std::max(1u, std::thread::hardware_concurrency());
+    // The columns: station and time when a case has a case.json, and a value
+    // column for every setting the command line changes, the varied one first.
+    batch::SummaryLayout layout;
+    layout.case_info = batch::any_case_info(runs);
+    if (options.sweep) layout.settings.push_back(options.sweep->field);
+    for (const SettingField* field : options.settings.changed_fields()) layout.settings.push_back(field);
+
+    std::optional<SummaryFile> summary;
+    if (!options.summary_path.empty()) {
+        summary.emplace(options.summary_path, *options.format, layout);
+        if (const std::optional<std::string> error = summary->write({})) {
+            std::fprintf(stderr, "convcast: the summary file cannot be written, so nothing is run: %s\n",
+                         error->c_str());
+            return exit_code::file_error;
+        }
+    }
+
+    batch::BatchOptions batch_options;
+    batch_options.workers = static_cast<unsigned>(options.workers);
+    if (batch_options.workers == 0) batch_options.workers = std::max(1u, std::thread::hardware_concurrency());
+    batch_options.settings = options.settings;
+    batch_options.skip_done = options.skip_done;
+    batch_options.stop = &interrupts;
 
     const Progress::Mode mode = options.quiet              ? Progress::Mode::quiet
                                 : ::isatty(STDERR_FILENO) ? Progress::Mode::bar
                                                           : Progress::Mode::lines;
-    Progress progress(mode, folders.size());
-    progress.start();
-    const std::vector<batch::CaseResult> results =
-        batch::run_cases(folders, workers, [&](std::size_t, const batch::CaseResult& c) { progress.case_done(c); });
-    progress.finish();
+    Progress progress(mode, runs.size(), options.sweep ? "run" : "case");
+    std::vector<std::optional<batch::CaseResult>> finished(runs.size());
+    std::optional<std::string> summary_error;
+    const auto rows_so_far = [&] {
+        std::vector<batch::CaseResult> rows;
+        for (const auto& row : finished)
+            if (row) rows.push_back(*row);
+        return rows;
+    };
 
-    int status = batch::batch_exit_status(results);
+    std::vector<batch::CaseResult> results;
+    {
+        const InterruptHandler handler;
+        progress.start();
+        results = batch::run_batch(runs, batch_options, [&](std::size_t position, const batch::CaseResult& c) {
+            progress.case_done(c);
+            if (c.state == batch::RunState::ran || c.state == batch::RunState::skipped) finished[position] = c;
+            if (summary && summary->due()) summary_error = summary->write(rows_so_far());
+        });
+    }
+    const bool interrupted = interrupts.load() > 0;
+    progress.finish(interrupted);
+
+    const std::vector<batch::CaseResult> rows = batch::finished_results(results);
+    int status = batch::batch_exit_status(rows);
     if (!options.quiet) {
-        const std::string table = batch::summary_table(results);
+        const std::string table = batch::summary_table(rows, layout);
         std::fwrite(table.data(), 1, table.size(), stdout);
         std::fflush(stdout);
     }
-    if (!options.summary_path.empty()) {
-        try {
-            write_file_atomically(options.summary_path, *options.format == SummaryFormat::csv
-                                                            ? batch::summary_csv(results)
-                                                            : batch::summary_json(results));
-        } catch (const std::exception& e) {
-            std::fprintf(stderr, "convcast: the summary file was not written: %s\n", e.what());
-            status = std::max(status, exit_code::file_error);
-        }
+    if (summary) summary_error = summary->write(rows);
+    if (summary_error) {
+        std::fprintf(stderr, "convcast: the summary file was not written: %s\n", summary_error->c_str());
+        status = std::max(status, exit_code::file_error);
+    }
+    if (interrupted) {
+        std::size_t abandoned = 0;
+        for (const batch::CaseResult& c : results) abandoned += c.state == batch::RunState::abandoned;
+        const std::size_t not_started = results.size() - rows.size() - abandoned;
+        const char* noun = options.sweep ? "runs" : "cases";
+        std::fprintf(stderr, "convcast: interrupted: %zu of the %zu %s ran; %zu abandoned, %zu not started%s\n",
+                     rows.size(), results.size(), noun, abandoned, not_started,
+                     summary ? "; the summary holds the ones that ran" : "");
+        return exit_code::interrupted;
     }
     return status;
 }

@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "cli/exit_codes.h"
+#include "cli/settings_options.h"
 #include "common/text_output.h"
 #include "files/files.h"
 
@@ -21,6 +22,7 @@ std::optional<int> parse_view_arguments(std::span<const std::string_view> args, 
     if (command.accepts_every)
         parser.whole_number({"--every"}, "the step interval of the trace", 1,
                             std::numeric_limits<int>::max(), parsed.every);
+    cli::add_settings_options(parser, parsed.settings);
     parser.arguments("CASE_DIR", 1, [&](const cli::Argument& a) { parsed.case_dir = std::filesystem::path(a.text); });
     if (const std::optional<int> status = parser.parse_or_report(args)) return status;
 
@@ -36,6 +38,13 @@ std::optional<int> parse_view_arguments(std::span<const std::string_view> args, 
     if (is_run_file(parsed.case_dir, parsed.output))
         return parser.usage_error("'-o " + parsed.output.string() +
                                   "' names a file of the run itself; choose another file name");
+    if (parsed.settings.file) {
+        std::error_code error;
+        if (std::filesystem::weakly_canonical(parsed.output, error) ==
+            std::filesystem::weakly_canonical(*parsed.settings.file, error))
+            return parser.usage_error("'-o " + parsed.output.string() +
+                                      "' names the settings file of the run; choose another file name");
+    }
     return std::nullopt;
 }
 
@@ -43,14 +52,15 @@ bool is_run_file(const std::filesystem::path& case_dir, const std::filesystem::p
     std::error_code error;
     const std::filesystem::path target = std::filesystem::weakly_canonical(output, error);
     if (error) return false;
-    for (const char* name : {"in_settings.dat", "input.dat", "output.dat", "error.log", "fort.99"}) {
+    for (const char* name : {"in_settings.dat", "input.dat", "output.dat", "error.log", "fort.99", "case.json"}) {
         const std::filesystem::path run_file = std::filesystem::weakly_canonical(case_dir / name, error);
         if (!error && run_file == target) return true;
     }
     return false;
 }
 
-void print_run_result(const RunResult& result) {
+void print_run_result(const RunResult& result, const SettingsChoice& choice) {
+    cli::print_changed_settings(result, choice);
     for (const std::string& note : result.notes) std::fprintf(stderr, "convcast: note: %s\n", note.c_str());
     if (!result.message.empty()) std::fprintf(stderr, "convcast: %s\n", result.message.c_str());
     if (run_has_history(result)) std::printf("%s\n", completion_text);

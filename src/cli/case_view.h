@@ -24,9 +24,11 @@ struct ViewArguments {
     std::filesystem::path case_dir = ".";
     std::filesystem::path output;  // as given after -o, else the default in the case folder
     int every = 1;
+    SettingsChoice settings;  // --set, --settings, --surface
 };
 
-// Reads `[CASE_DIR] [-o FILE]` (and `--every N` where accepted). Help and a bad
+// Reads `[CASE_DIR] [-o FILE]` (and `--every N` where accepted) and the
+// settings options (settings_options.h). Help and a bad
 // command line are reported on the console; then the exit status to end the
 // command with is returned, and nothing when the command is to run.
 [[nodiscard]] std::optional<int> parse_view_arguments(std::span<const std::string_view> args,
@@ -36,8 +38,9 @@ struct ViewArguments {
 // file must be none of them.
 [[nodiscard]] bool is_run_file(const std::filesystem::path& case_dir, const std::filesystem::path& output);
 
-// Prints the run's notes, its message and the completion text as the plain run does.
-void print_run_result(const RunResult& result);
+// Prints the settings the choice changed, the run's notes, its message and
+// the completion text as the plain run does.
+void print_run_result(const RunResult& result, const SettingsChoice& choice = {});
 
 // Whether the run went far enough to have a time-height history to show.
 [[nodiscard]] inline bool run_has_history(const RunResult& result) {

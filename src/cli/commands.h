@@ -3,7 +3,10 @@
 // and returns the exit status of the process.
 
 #include <span>
+#include <string>
 #include <string_view>
+
+#include "common/settings.h"
 
 namespace convcast {
 
@@ -12,5 +15,16 @@ int batch_command(std::span<const std::string_view> args);   // convcast run CAS
 int trace_command(std::span<const std::string_view> args);   // convcast trace [CASE_DIR] [-o trace.csv]
 int plot_command(std::span<const std::string_view> args);    // convcast plot [CASE_DIR] [-o case.svg]
 int indices_command(std::span<const std::string_view> args); // convcast indices [CASE_DIR | FILE] [--json]
+int init_command(std::span<const std::string_view> args);    // convcast init [CASE_DIR] [--from SOURCE]
+int settings_command(std::span<const std::string_view> args);  // convcast settings [FILE]
+
+// The plain run: `convcast` in a case folder, with the settings options
+// (settings_options.h) when given.
+int plain_run_command(std::span<const std::string_view> args);
+
+// The lines of `convcast settings`: a header line, then one line per setting
+// (position, name, value, unit, description), '*' before a value that differs
+// from its default, which follows the description.
+[[nodiscard]] std::string settings_listing(const Settings& settings, const std::string& file_name);
 
 }  // namespace convcast

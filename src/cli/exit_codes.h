@@ -10,5 +10,6 @@ inline constexpr int bad_input = 2;       // an input cannot be read or is unusa
 inline constexpr int unstable = 3;        // completed, but the model state became non-finite
 inline constexpr int file_error = 4;      // a file could not be written
 inline constexpr int internal_error = 5;  // a fault of the program itself
+inline constexpr int interrupted = 130;   // a batch stopped by Ctrl-C (SIGINT), as a shell counts it: 128 + 2
 
 }  // namespace convcast::exit_code

@@ -11,6 +11,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/import_report.h"
 #include "cli/exit_codes.h"
 #include "common/number_reader.h"
 #include "common/text_output.h"
@@ -65,10 +66,8 @@ bool all_digits(std::string_view s) {
     return !s.empty();
 }
 
-// Reports the left-out levels on stderr. A run of consecutive source levels
-// left out for the same cause (the wind-only levels at the end of an IGRA2
-// sounding, the levels above the top) makes one line naming its first and
-// last level.
+}  // namespace
+
 void report_left_out(const std::string& file, const ImportedSounding& sounding, double top_hpa) {
     const std::string top = number_text(top_hpa);
     const auto cause = [&top](const LeftOutLevel& level) {
@@ -90,8 +89,6 @@ void report_left_out(const std::string& file, const ImportedSounding& sounding, 
         first = last + 1;
     }
 }
-
-}  // namespace
 
 int import_command(std::span<const std::string_view> args) {
     Options options;

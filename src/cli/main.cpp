@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <exception>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -12,26 +13,32 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
-#include "io/case_run.h"
 
 namespace {
 
-int plain_run() {
-    const convcast::RunResult result = convcast::run_case(".");
-    for (const std::string& note : result.notes) std::fprintf(stderr, "convcast: note: %s\n", note.c_str());
-    if (!result.message.empty()) std::fprintf(stderr, "convcast: %s\n", result.message.c_str());
-    if (result.outcome == convcast::RunOutcome::completed || result.outcome == convcast::RunOutcome::unstable)
-        std::printf("%s\n", convcast::completion_text);
-    return convcast::exit_status(result.outcome);
-}
-
 constexpr const char* usage_text =
-    "usage: convcast                 run the case in the current folder\n"
+    "usage: convcast                 run the case in the current folder: reads in_settings.dat\n"
+    "                                (the 53 settings) and input.dat (the sounding: pressure hPa,\n"
+    "                                temperature C, dew point C a line, lowest level first),\n"
+    "                                writes output.dat (the forecast), error.log and fort.99\n"
+    "\n"
+    "First steps:\n"
+    "  convcast init CASE --from SOUNDING   a case folder with the default settings and the\n"
+    "                                       sounding imported (a Wyoming page, IGRA2, ...)\n"
+    "  cd CASE && convcast                  run it (add --surface T,TD for the afternoon's\n"
+    "                                       temperature and dew point at the ground)\n"
+    "  convcast plot                        draw the run on one page: case.svg\n"
+    "\n"
+    "Commands:\n"
+    "       convcast [--set NAME=VALUE ...] [--settings FILE] [--surface T,TD]\n"
+    "                                the plain run with settings changed for this run only\n"
+    "       convcast init [CASE_DIR] [--from SOURCE] [--set NAME=VALUE ...] [--force]\n"
+    "       convcast settings [FILE]  the values of a settings file by name, with units\n"
     "       convcast import FILE [-o input.dat] [--top HPA] [--index N | --date YYYYMMDDHH]\n"
     "       convcast run CASE_DIR... [-j N] [--quiet] [--summary FILE] [--format csv|json]\n"
-    "                    [--shard I/N] [--cases FILE|-]\n"
+    "                    [--shard I/N] [--cases FILE|-] [--vary NAME=A:B:STEP] [--skip-done]\n"
     "       convcast trace [CASE_DIR] [-o trace.csv] [--every N]\n"
-    "       convcast plot [CASE_DIR] [-o case.svg]\n"
+    "       convcast plot [CASE_DIR] [-o case.svg]   (also: convcast CASE_DIR)\n"
     "       convcast indices [CASE_DIR | FILE] [--json]\n"
     "       convcast help [COMMAND]  the options of a command, as 'convcast COMMAND --help'\n"
     "       convcast --version       the version of convcast\n";
@@ -41,13 +48,24 @@ struct Command {
     int (*run)(std::span<const std::string_view> args);
 };
 
+// The commands by name, as `convcast NAME ...` and `convcast help NAME` find them.
 constexpr Command commands[] = {
+    {"init", convcast::init_command},
+    {"settings", convcast::settings_command},
     {"import", convcast::import_command},
     {"run", convcast::batch_command},
     {"trace", convcast::trace_command},
     {"plot", convcast::plot_command},
     {"indices", convcast::indices_command},
 };
+
+// The options of the plain run: `convcast --surface 33,12` is the plain run.
+bool is_plain_run_option(std::string_view arg) {
+    for (const std::string_view option : {"--set", "--settings", "--surface"})
+        if (arg == option || (arg.starts_with(option) && arg.size() > option.size() && arg[option.size()] == '='))
+            return true;
+    return false;
+}
 
 const Command* command_named(std::string_view name) {
     for (const Command& command : commands)
@@ -67,8 +85,8 @@ int help_command(std::span<const std::string_view> args) {
     static constexpr std::string_view help_option[] = {"--help"};
     std::optional<std::string_view> topic;
     convcast::cli::ArgumentParser parser({"help", "usage: convcast help [COMMAND]\n",
-                                          "Shows the options of COMMAND (import, run, trace or plot), or without\n"
-                                          "COMMAND the commands of convcast.\n"});
+                                          "Shows the options of COMMAND (init, settings, import, run, trace or plot),\n"
+                                          "or without COMMAND the commands of convcast.\n"});
     parser.arguments("COMMAND", 1, [&](const convcast::cli::Argument& a) { topic = a.text; });
     if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
     if (!topic) {
@@ -88,21 +106,29 @@ int version_command(std::span<const std::string_view> args) {
     return convcast::exit_code::completed;
 }
 
-int run_command(std::string_view name, std::span<const std::string_view> args) {
+// `all` is the whole command line after the program's name, its first the command.
+int run_command(std::span<const std::string_view> all) {
+    const std::string_view name = all.front();
+    const std::span<const std::string_view> args = all.subspan(1);
     if (name == "-h" || name == "--help" || name == "help") return help_command(args);
     if (name == "--version") return version_command(args);
+    if (is_plain_run_option(name)) return convcast::plain_run_command(all);
     const Command* command = command_named(name);
-    if (command == nullptr) return unknown_command(name);
-    return command->run(args);
+    if (command != nullptr) return command->run(args);
+    // `convcast CASE_DIR` draws the case, as `convcast plot CASE_DIR`.
+    std::error_code error;
+    if (!name.starts_with("-") && std::filesystem::is_directory(std::filesystem::path(name), error))
+        return convcast::plot_command(all);
+    return unknown_command(name);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 2) return plain_run();
-    const std::vector<std::string_view> args(argv + 2, argv + argc);
     try {
-        return run_command(argv[1], args);
+        if (argc < 2) return convcast::plain_run_command({});
+        const std::vector<std::string_view> all(argv + 1, argv + argc);
+        return run_command(all);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: internal error: %s\n", e.what());
         return convcast::exit_code::internal_error;

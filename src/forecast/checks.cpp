@@ -1,5 +1,6 @@
 #include "forecast/checks.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/number_reader.h"
@@ -68,13 +69,21 @@ void check_model_settings(const Settings& s, const std::string& file_name) {
 void check_heights_rise(const ConditionedSounding& c, const std::string& file_name) {
     for (int k = 2; k <= c.level_count; ++k) {
         if (c.height_m[k] > c.height_m[k - 1] && std::isfinite(c.height_m[k])) continue;
+        double hottest = c.temperature_c[1];
+        for (int i = 2; i <= c.level_count; ++i) hottest = std::max(hottest, c.temperature_c[i]);
+        const std::string units_hint =
+            hottest > max_air_temperature_c
+                ? "; the temperatures, up to " + number_text(hottest, 10) + " C, look like kelvin: input.dat takes " +
+                      "degrees Celsius (subtract 273.15)"
+                : std::string();
         throw RunStop(StopReason::input_error,
                       file_name + ": the level at " + number_text(c.pressure_hpa[k], 10) + " hPa (temperature " +
                           number_text(c.temperature_c[k], 10) + " C, dew point " + number_text(c.dew_point_c[k], 10) +
                           " C after thinning and adjustment) gets the height " + number_text(c.height_m[k], 10) +
                           " m, the level below it " + number_text(c.height_m[k - 1], 10) +
                           " m; expected a height that rises with falling pressure: a temperature or dew point of the "
-                          "layer is not physically possible");
+                          "layer is not physically possible" +
+                          units_hint);
     }
 }
 

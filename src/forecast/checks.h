@@ -17,9 +17,16 @@ namespace convcast {
 inline constexpr int max_model_levels = 100000;
 inline constexpr int max_model_steps = 10000000;
 
+// No air at the ground has more pressure, and no air is hotter: values
+// beyond them are in other units (Pa, kelvin).
+inline constexpr double max_surface_pressure_hpa = 1100;
+inline constexpr double max_air_temperature_c = 60;
+
 void check_model_settings(const Settings& settings, const std::string& file_name = "in_settings.dat");
 
 // The profile builder needs heights that rise strictly from level to level.
+// When temperatures of the sounding are above max_air_temperature_c, the
+// message adds that they look like kelvin.
 void check_heights_rise(const ConditionedSounding& sounding, const std::string& file_name = "input.dat");
 
 }  // namespace convcast

@@ -1,10 +1,12 @@
 #include "forecast/forecast.h"
 
+#include <algorithm>
 #include <exception>
 #include <new>
 
 #include "common/error_log.h"
 #include "common/fixed_fields.h"
+#include "common/number_reader.h"
 #include "common/run_stop.h"
 #include "common/text_output.h"
 #include "forecast/checks.h"
@@ -36,21 +38,174 @@ const char* outcome_name(RunOutcome outcome) {
     return "internal error";
 }
 
-ModelInputs prepare_model_inputs(const Settings& settings, const Sounding& read, ErrorLog& log,
-                                 const ForecastOptions& options) {
+std::string level_ranges(const std::vector<int>& levels, std::size_t at_most) {
+    std::vector<int> sorted = levels;
+    std::sort(sorted.begin(), sorted.end());
+    sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
+    std::string text;
+    std::size_t runs = 0;
+    for (std::size_t i = 0; i < sorted.size();) {
+        std::size_t j = i;
+        while (j + 1 < sorted.size() && sorted[j + 1] == sorted[j] + 1) ++j;
+        if (runs == at_most) {
+            text += ", ...";
+            break;
+        }
+        if (!text.empty()) text += ", ";
+        text += std::to_string(sorted[i]);
+        if (j > i) {
+            text += '-';
+            text += std::to_string(sorted[j]);
+        }
+        ++runs;
+        i = j + 1;
+    }
+    return text;
+}
+
+std::string warnings_note(const std::vector<LogWarning>& warnings, const std::string& sounding_name) {
+    if (warnings.empty()) return {};
+    std::vector<int> temperature_levels, dew_point_levels;
+    std::vector<const LogWarning*> non_finite;
+    for (const LogWarning& w : warnings) {
+        switch (w.kind) {
+        case WarningKind::strange_temperature: temperature_levels.push_back(w.level); break;
+        case WarningKind::strange_dew_point: dew_point_levels.push_back(w.level); break;
+        case WarningKind::non_finite_state: non_finite.push_back(&w); break;
+        }
+    }
+    const auto counted = [](std::size_t n, const char* one, const char* many) {
+        return std::to_string(n) + " " + (n == 1 ? one : many);
+    };
+    const auto levels_text = [](const std::vector<int>& levels) {
+        return (levels.size() == 1 ? " (level " : " (levels ") + level_ranges(levels).append(")");
+    };
+    std::vector<std::string> kinds;
+    if (!temperature_levels.empty())
+        kinds.push_back(counted(temperature_levels.size(), "strange temperature", "strange temperatures") +
+                        levels_text(temperature_levels));
+    if (!dew_point_levels.empty())
+        kinds.push_back(counted(dew_point_levels.size(), "strange dew point", "strange dew points") +
+                        levels_text(dew_point_levels));
+    for (const LogWarning* w : non_finite)
+        kinds.push_back("1 non-finite model state (step " + std::to_string(w->step) + ", model level " +
+                        std::to_string(w->level) + ")");
+    std::string note = non_finite.empty() ? sounding_name + ": " : std::string();
+    note += counted(warnings.size(), "warning", "warnings") + " in error.log: ";
+    for (std::size_t i = 0; i < kinds.size(); ++i) note += (i > 0 ? ", " : "") + kinds[i];
+    if (!temperature_levels.empty() || !dew_point_levels.empty())
+        note += " (above 50 C or below -100 C)";
+    return note;
+}
+
+std::vector<std::string> unit_notes(const Sounding& s, const std::string& sounding_name) {
+    std::vector<std::string> notes;
+    if (s.level_count < 1) return notes;
+    if (s.pressure_hpa[1] > max_surface_pressure_hpa)
+        notes.push_back(sounding_name + ": the lowest level's pressure is " + number_text(s.pressure_hpa[1]) +
+                        " hPa, above " + number_text(max_surface_pressure_hpa) +
+                        " hPa, more than air at the ground has: the pressures look like Pa, and input.dat takes hPa");
+    int hottest_t = 0, hottest_td = 0;
+    for (int k = 1; k <= s.level_count; ++k) {
+        if (s.temperature_c[k] > max_air_temperature_c &&
+            (hottest_t == 0 || s.temperature_c[k] > s.temperature_c[hottest_t]))
+            hottest_t = k;
+        if (s.dew_point_c[k] > max_air_temperature_c &&
+            (hottest_td == 0 || s.dew_point_c[k] > s.dew_point_c[hottest_td]))
+            hottest_td = k;
+    }
+    if (hottest_t != 0 || hottest_td != 0) {
+        std::string found;
+        if (hottest_t != 0)
+            found = "temperatures up to " + number_text(s.temperature_c[hottest_t]) + " C (level " +
+                    std::to_string(hottest_t) + ")";
+        if (hottest_td != 0)
+            found += (found.empty() ? "dew points up to " : " and dew points up to ") +
+                     number_text(s.dew_point_c[hottest_td]) + " C (level " + std::to_string(hottest_td) + ")";
+        notes.push_back(sounding_name + ": " + found + ", above " + number_text(max_air_temperature_c) +
+                        " C, hotter than any air: they look like kelvin, and input.dat takes degrees Celsius");
+    }
+    return notes;
+}
+
+std::vector<std::string> adjustment_notes(const Settings& settings, double lowest_pressure_hpa) {
+    struct Adjustment {
+        bool on;
+        double top_hpa;
+        const char* what;
+        const SettingField& switch_field;
+        const SettingField& top_field;
+    };
+    const Adjustment adjustments[] = {
+        {settings.t_adjust_on != 0, settings.t_adjust_top_hpa, "temperature", setting_field(&Settings::t_adjust_on),
+         setting_field(&Settings::t_adjust_top_hpa)},
+        {settings.td_adjust_on != 0, settings.td_adjust_top_hpa, "dew-point", setting_field(&Settings::td_adjust_on),
+         setting_field(&Settings::td_adjust_top_hpa)},
+    };
+    std::vector<std::string> notes;
+    for (const Adjustment& a : adjustments) {
+        if (!a.on || a.top_hpa < lowest_pressure_hpa) continue;
+        notes.push_back("the " + std::string(a.what) + " adjustment is on (setting " +
+                        std::to_string(a.switch_field.position) + ", " + std::string(a.switch_field.name) +
+                        ") but changes no level: its top pressure, " + number_text(a.top_hpa) + " hPa (setting " +
+                        std::to_string(a.top_field.position) + ", " + std::string(a.top_field.name) +
+                        "), is at or above the lowest level's pressure, " + number_text(lowest_pressure_hpa) +
+                        " hPa; a top below it, e.g. " + number_text(lowest_pressure_hpa - 150) +
+                        " hPa, adjusts the lowest 150 hPa ('--surface T,TD' sets both adjustments so)");
+    }
+    return notes;
+}
+
+namespace {
+
+std::vector<LogWarning> log_warnings(const std::vector<SoundingWarning>& sounding_warnings) {
+    std::vector<LogWarning> warnings;
+    for (const SoundingWarning& w : sounding_warnings)
+        warnings.push_back({w.kind == SoundingWarningKind::strange_temperature ? WarningKind::strange_temperature
+                                                                               : WarningKind::strange_dew_point,
+                            w.level, 0, w.value});
+    return warnings;
+}
+
+// The console message for a sounding that keeps more levels than the profile takes.
+std::string too_many_levels_message(const Settings& settings, int level_count, const std::string& sounding_name) {
+    const SettingField& on = setting_field(&Settings::thinning_on);
+    const SettingField& step = setting_field(&Settings::thinning_min_dp_hpa);
+    const std::string limit = "at most " + std::to_string(max_profile_sounding_levels) + " are allowed";
+    std::string message = sounding_name + ": the sounding keeps " + std::to_string(level_count) + " levels";
+    if (settings.thinning_on == 0)
+        message += " and thinning is off; " + limit + ": turn thinning on (setting " + std::to_string(on.position) +
+                   ", " + std::string(on.name) + " = 1) or raise its step (setting " + std::to_string(step.position) +
+                   ", " + std::string(step.name) + ")";
+    else
+        message += " after thinning with a step of " + number_text(settings.thinning_min_dp_hpa) + " hPa; " + limit +
+                   ": raise the step (setting " + std::to_string(step.position) + ", " + std::string(step.name) + ")";
+    message += level_count > 999 ? " (the entry is in error.log, whose count field shows *** above 999)"
+                                 : " (the entry is in error.log)";
+    return message;
+}
+
+// The stages before the model, filling `inputs` as they go, so that the notes
+// and warnings found before a stop are kept.
+void prepare(const Settings& settings, const Sounding& read, ErrorLog& log, const ForecastOptions& options,
+             ModelInputs& inputs) {
     check_model_settings(settings, options.settings_name);
 
     Sounding sounding = read;
+    inputs.notes = unit_notes(sounding, options.sounding_name);
+    std::vector<SoundingWarning> sounding_warnings;
     try {
-        validate_sounding(sounding, log);
+        validate_sounding(sounding, log, &sounding_warnings);
     } catch (const RunStop& stop) {
+        inputs.warnings = log_warnings(sounding_warnings);
         throw RunStop(stop.reason(), options.sounding_name + ": the sounding is unusable: " +
                                          std::string(stop.what()) + " (the entries are in error.log)");
     }
+    inputs.warnings = log_warnings(sounding_warnings);
 
     const SoundingTables thinned = thin_sounding(sounding, settings);
+    for (std::string& note : adjustment_notes(settings, thinned.pressure_hpa[1])) inputs.notes.push_back(std::move(note));
     const SoundingTables adjusted = adjust_low_levels(thinned, settings);
-    ModelInputs inputs;
     inputs.sounding = derive_humidity_and_heights(adjusted);
     const ConditionedSounding& conditioned = inputs.sounding;
     check_heights_rise(conditioned, options.sounding_name);
@@ -62,9 +217,20 @@ ModelInputs prepare_model_inputs(const Settings& settings, const Sounding& read,
         inputs.profile = build_environment_profile(conditioned.level_count, heights, temperatures, dew_points,
                                                    conditioned.surface_pressure_hpa, settings.nz, settings.dz_m, log);
     } catch (const RunStop& stop) {
+        if (conditioned.level_count > max_profile_sounding_levels)
+            throw RunStop(stop.reason(),
+                          too_many_levels_message(settings, conditioned.level_count, options.sounding_name));
         throw RunStop(stop.reason(), options.sounding_name + ": " + std::string(stop.what()) +
                                          " (the entry is in error.log)");
     }
+}
+
+}  // namespace
+
+ModelInputs prepare_model_inputs(const Settings& settings, const Sounding& read, ErrorLog& log,
+                                 const ForecastOptions& options) {
+    ModelInputs inputs;
+    prepare(settings, read, log, options, inputs);
     return inputs;
 }
 
@@ -73,8 +239,8 @@ namespace {
 // The stages in order; fills `result` as far as the run goes and throws
 // RunStop when the input ends it.
 void run_stages(const Settings& settings, const Sounding& read, const ForecastOptions& options, ErrorLog& log,
-                Forecast& result) {
-    const ModelInputs inputs = prepare_model_inputs(settings, read, log, options);
+                ModelInputs& inputs, Forecast& result) {
+    prepare(settings, read, log, options, inputs);
     const ConditionedSounding& conditioned = inputs.sounding;
     const BuiltProfile& built = inputs.profile;
     result.profile_built = true;
@@ -90,6 +256,7 @@ void run_stages(const Settings& settings, const Sounding& read, const ForecastOp
     if (non_finite) {
         log.entry("ПРЕДУПРЕЖДЕНИЕ. Расчет неустойчив: получено нечисловое значение.",
                   "Шаг: " + integer_field(non_finite->step, 6) + " Уровень: " + integer_field(non_finite->level, 3));
+        inputs.warnings.push_back({WarningKind::non_finite_state, non_finite->level, non_finite->step, 0});
         result.outcome = RunOutcome::unstable;
         result.message = "the model state became non-finite at step " + std::to_string(non_finite->step) +
                          ", level " + std::to_string(non_finite->level) +
@@ -103,8 +270,9 @@ void run_stages(const Settings& settings, const Sounding& read, const ForecastOp
 Forecast forecast(const Settings& settings, const Sounding& sounding, const ForecastOptions& options) {
     Forecast result;
     ErrorLog log;
+    ModelInputs inputs;
     try {
-        run_stages(settings, sounding, options, log, result);
+        run_stages(settings, sounding, options, log, inputs, result);
     } catch (const RunStop& stop) {
         result.outcome = stop.reason() == StopReason::input_error ? RunOutcome::input_error : RunOutcome::file_error;
         result.message = stop.what();
@@ -117,6 +285,10 @@ Forecast forecast(const Settings& settings, const Sounding& sounding, const Fore
     }
     if (!result.has_report()) result.report.clear();
     result.log_entries = log.bytes();
+    result.notes = std::move(inputs.notes);
+    result.warnings = std::move(inputs.warnings);
+    if (const std::string note = warnings_note(result.warnings, options.sounding_name); !note.empty())
+        result.notes.push_back(note);
     return result;
 }
 

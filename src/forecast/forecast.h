@@ -8,6 +8,7 @@
 // thinning, the low-level adjustment, humidity and heights and their check;
 // the environment profile; the cloud model; the report.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <vector>
@@ -46,10 +47,35 @@ struct ForecastOptions {
     std::string sounding_name = "input.dat";
 };
 
+// A warning entry of error.log, as data beside the log's bytes.
+enum class WarningKind {
+    strange_temperature,  // a sounding temperature above 50 or below -100 C
+    strange_dew_point,    // a sounding dew point above 50 or below -100 C
+    non_finite_state,     // the model state became non-finite
+};
+
+struct LogWarning {
+    WarningKind kind = WarningKind::strange_temperature;
+    int level = 0;     // the sounding's level, or the model level of a non-finite state
+    int step = 0;      // the model step of a non-finite state, else 0
+    double value = 0;  // the value the entry shows (sounding warnings)
+};
+
+// The note that tells how many warnings error.log holds and of what kind:
+// "input.dat: 3 warnings in error.log: 2 strange temperatures (levels 1-2),
+// 1 strange dew point (level 1)". Empty for no warnings.
+[[nodiscard]] std::string warnings_note(const std::vector<LogWarning>& warnings,
+                                        const std::string& sounding_name = "input.dat");
+
+// "1-20, 25, 31-33": sorted level numbers as runs; after `at_most` runs the
+// rest is cut to ", ...".
+[[nodiscard]] std::string level_ranges(const std::vector<int>& levels, std::size_t at_most = 6);
+
 struct Forecast {
     RunOutcome outcome = RunOutcome::completed;
     std::string message;             // why the run did not complete cleanly (console text)
     std::vector<std::string> notes;  // remarks on the input that did not stop the run
+    std::vector<LogWarning> warnings;  // the warning entries of log_entries, in their order
     ForecastSummary summary;
     double freezing_level_km = 0;
 
@@ -72,6 +98,8 @@ struct Forecast {
 struct ModelInputs {
     ConditionedSounding sounding;
     BuiltProfile profile;
+    std::vector<std::string> notes;  // remarks on the inputs (units that look wrong, adjustments that do nothing)
+    std::vector<LogWarning> warnings;  // the warning entries written to the log
 };
 
 // The stages before the model: the settings checks, the sounding's validation
@@ -79,6 +107,15 @@ struct ModelInputs {
 // RunStop(input_error) with the console message when the input ends the run.
 [[nodiscard]] ModelInputs prepare_model_inputs(const Settings& settings, const Sounding& sounding, ErrorLog& log,
                                                const ForecastOptions& options = {});
+
+// Notes on values that cannot be hPa and degrees Celsius of air: a lowest
+// pressure above 1100 hPa (Pa?), temperatures or dew points above 60 C (kelvin?).
+[[nodiscard]] std::vector<std::string> unit_notes(const Sounding& sounding,
+                                                  const std::string& sounding_name = "input.dat");
+
+// Notes on a temperature or dew-point adjustment that is on but changes no
+// level, its top pressure being at or above the lowest level's pressure.
+[[nodiscard]] std::vector<std::string> adjustment_notes(const Settings& settings, double lowest_pressure_hpa);
 
 // The forecast of `sounding` (as read from input.dat, before validation) with `settings`.
 [[nodiscard]] Forecast forecast(const Settings& settings, const Sounding& sounding,

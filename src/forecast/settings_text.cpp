@@ -27,9 +27,95 @@ bool is_signed_digits(std::string_view item) {
     return true;
 }
 
+// The length of the valid UTF-8 sequence at the start of `text`, 0 if it is none.
+std::size_t utf8_length(std::string_view text) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(0);
+    std::size_t length = 0;
+    unsigned code = 0;
+    if (lead < 0x80) return 1;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1Fu;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0Fu;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07u;
+    } else {
+        return 0;
+    }
+    if (text.size() < length) return 0;
+    for (std::size_t i = 1; i < length; ++i) {
+        if ((byte(i) & 0xC0) != 0x80) return 0;
+        code = (code << 6) | (byte(i) & 0x3Fu);
+    }
+    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF) ||
+        code > 0x10FFFF)
+        return 0;
+    return length;
+}
+
+// UTF-8 text quoted, at most 40 characters, control characters as \xNN.
+std::string quote_utf8(std::string_view text) {
+    std::string out = "\"";
+    std::size_t shown = 0;
+    while (!text.empty()) {
+        if (shown == 40) {
+            out += "...";
+            break;
+        }
+        const std::size_t length = utf8_length(text);
+        const auto u = static_cast<unsigned char>(text[0]);
+        if (length == 1 && (u < 0x20 || u == 0x7F)) {
+            static const char hex[] = "0123456789abcdef";
+            out += "\\x";
+            out += hex[u >> 4];
+            out += hex[u & 15];
+        } else {
+            out.append(text.substr(0, length));
+        }
+        text.remove_prefix(length);
+        ++shown;
+    }
+    return out + "\"";
+}
+
+Settings read_settings_and_notes(std::string_view content, const std::string& file_name,
+                                 std::vector<std::string>* notes);
+
 }  // namespace
 
+std::string quote_settings_line(std::string_view line) {
+    bool ascii = true, utf8 = true;
+    for (std::size_t i = 0; i < line.size();) {
+        if (static_cast<unsigned char>(line[i]) >= 0x80) ascii = false;
+        const std::size_t length = utf8_length(line.substr(i));
+        if (length == 0) {
+            utf8 = false;
+            break;
+        }
+        i += length;
+    }
+    if (ascii) return quote_for_message(line);
+    if (utf8) return quote_utf8(line);
+    if (line.find('\x98') != std::string_view::npos) return quote_for_message(line);  // not Windows-1251 text
+    return quote_utf8(cp1251_to_utf8(line));
+}
+
 Settings read_settings(std::string_view content, const std::string& file_name) {
+    return read_settings_and_notes(content, file_name, nullptr);
+}
+
+Settings read_settings(std::string_view content, const std::string& file_name, std::vector<std::string>& notes) {
+    return read_settings_and_notes(content, file_name, &notes);
+}
+
+namespace {
+
+Settings read_settings_and_notes(std::string_view content, const std::string& file_name,
+                                 std::vector<std::string>* notes) {
     const std::vector<TextLine> lines = split_lines(content);
     std::size_t next = 0;
     int last_read = 0;  // number of the last line read, 0 before the first
@@ -70,12 +156,24 @@ Settings read_settings(std::string_view content, const std::string& file_name) {
         while (end < text.size() && !is_blank(text[end]) && text[end] != ',') ++end;
         const std::string_view item = text.substr(start, end - start);
         const std::string where = file_name + ":" + std::to_string(value_line->number) + ": " + entry_name(field);
+        // "30,9": a comma ends the value; a digit after it was most likely meant as its fraction.
+        if (notes && end + 1 < text.size() && text[end] == ',' && text[end + 1] >= '0' && text[end + 1] <= '9') {
+            std::size_t fraction_end = end + 1;
+            while (fraction_end < text.size() && text[fraction_end] >= '0' && text[fraction_end] <= '9')
+                ++fraction_end;
+            const std::string fraction(text.substr(end + 1, fraction_end - end - 1));
+            notes->push_back(where + ": " + quote_for_message(text.substr(start, fraction_end - start)) +
+                             " is read as " + std::string(item) + ": a comma ends the value" +
+                             (std::holds_alternative<std::int32_t Settings::*>(field.member)
+                                  ? std::string(" (an integer setting takes digits only)")
+                                  : " (a decimal fraction takes a point: " + std::string(item) + "." + fraction + ")"));
+        }
 
         if (const auto* member = std::get_if<std::int32_t Settings::*>(&field.member)) {
             std::int32_t value = 0;
             if (!parse_integer(item, value))
                 throw RunStop(StopReason::input_error,
-                              where + ": found " + quote_for_message(text) +
+                              where + ": found " + quote_settings_line(text) +
                                   (is_signed_digits(item) ? ", expected an integer from -2147483648 to 2147483647"
                                                           : ", expected an integer (digits, no decimal point or exponent)"));
             settings.*(*member) = value;
@@ -84,14 +182,12 @@ Settings read_settings(std::string_view content, const std::string& file_name) {
             double value = 0;
             if (!parse_real(item, value))
                 throw RunStop(StopReason::input_error,
-                              where + ": found " + quote_for_message(text) + ", expected a finite real number");
+                              where + ": found " + quote_settings_line(text) + ", expected a finite real number");
             settings.*(*real_member) = value;
         }
     }
     return settings;
 }
-
-namespace {
 
 // The two comment lines of each entry, as the example case's file has them.
 struct EntryComments {

@@ -3,6 +3,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/settings.h"
 
@@ -13,6 +14,17 @@ namespace convcast {
 // name), the line and the text found when the file ends early or a value
 // cannot be read as its type.
 [[nodiscard]] Settings read_settings(std::string_view content, const std::string& file_name = "in_settings.dat");
+
+// As read_settings, and appends to `notes` what was read perhaps not as
+// meant: a value followed by a comma and a digit ("30,9", a decimal comma) is
+// read up to the comma, as the file is defined, and gets a note.
+[[nodiscard]] Settings read_settings(std::string_view content, const std::string& file_name,
+                                     std::vector<std::string>& notes);
+
+// A line of the file quoted for a message: Windows-1251 text (the example's
+// Russian comments) shown decoded, UTF-8 shown as it is, anything else as
+// quote_for_message shows it.
+[[nodiscard]] std::string quote_settings_line(std::string_view line);
 
 // The bytes of in_settings.dat for `settings`: for each entry the two comment
 // lines of the example case (Windows-1251), then the value; CRLF line ends.

@@ -1,5 +1,7 @@
 #include "io/case_run.h"
 
+#include "io/case_info.h"
+
 #include <exception>
 #include <fstream>
 
@@ -13,9 +15,7 @@
 
 namespace convcast {
 
-namespace {
-
-std::string read_input(const std::filesystem::path& path, const char* expected) {
+std::string read_run_input(const std::filesystem::path& path, const char* expected) {
     std::error_code error;
     if (!std::filesystem::exists(path, error))
         throw RunStop(StopReason::input_error, path.filename().string() + ": no such file in " +
@@ -28,6 +28,8 @@ std::string read_input(const std::filesystem::path& path, const char* expected) 
         throw RunStop(StopReason::input_error, e.what());
     }
 }
+
+namespace {
 
 void write_output(const std::filesystem::path& path, const std::string& bytes) {
     try {
@@ -66,37 +68,67 @@ void note_sounding_end(const SoundingReadEnd& end, const Sounding& sounding, std
                         "ends with the " + std::to_string(sounding.level_count) + " complete levels");
 }
 
-RunResult result_of(const Forecast& f, std::vector<std::string> notes) {
-    RunResult result;
+void take_forecast(const Forecast& f, RunResult& result) {
     result.outcome = f.outcome;
     result.message = f.message;
-    notes.insert(notes.end(), f.notes.begin(), f.notes.end());
-    result.notes = std::move(notes);
+    result.notes.insert(result.notes.end(), f.notes.begin(), f.notes.end());
+    result.warnings = f.warnings;
     result.summary = f.summary;
     result.freezing_level_km = f.freezing_level_km;
-    return result;
 }
 
 }  // namespace
+
+std::optional<CaseInfo> load_case_info(const std::filesystem::path& folder, std::vector<std::string>& notes) {
+    const std::filesystem::path path = folder / case_info_file_name;
+    std::error_code error;
+    if (!std::filesystem::is_regular_file(path, error)) return std::nullopt;
+    try {
+        return read_case_info(read_file(path));
+    } catch (const std::exception& e) {
+        notes.push_back(std::string(case_info_file_name) + ": " + e.what() + "; station and time are not shown");
+        return std::nullopt;
+    }
+}
 
 RunResult run_case(const std::filesystem::path& folder, const RunOptions& options) {
     RunResult result;
     try {
         ErrorLogFile log(folder / "error.log");
+        result.case_info = load_case_info(folder, result.notes);
 
-        const Settings settings =
-            read_settings(read_input(folder / "in_settings.dat", "the 53 run settings"), "in_settings.dat");
-        check_model_settings(settings);
+        const SettingsChoice& choice = options.settings;
+        const std::filesystem::path settings_path = choice.file ? std::filesystem::path(*choice.file)
+                                                                : folder / "in_settings.dat";
+        const std::string settings_name = choice.file ? *choice.file : std::string("in_settings.dat");
+        Settings settings = read_settings(read_run_input(settings_path, "the 53 run settings"), settings_name,
+                                          result.notes);
+        // The values of --surface depend on the sounding; without it the
+        // settings are checked before the sounding is read, as always.
+        if (!choice.surface) {
+            result.changed_settings = choice.values_for(0);
+            apply_assignments(settings, result.changed_settings);
+            result.settings = settings;
+            check_model_settings(settings, settings_name);
+        }
 
         const std::string sounding_text =
-            read_input(folder / "input.dat", "the sounding: pressure, temperature, dew point per level");
+            read_run_input(folder / "input.dat", "the sounding: pressure, temperature, dew point per level");
         SoundingReadEnd end;
         const Sounding sounding = read_sounding_levels(sounding_text, &end);
-        std::vector<std::string> notes;
-        note_sounding_end(end, sounding, notes);
+        note_sounding_end(end, sounding, result.notes);
+        if (choice.surface) {
+            // A sounding without levels is refused by the validation; its top is then of no use.
+            result.changed_settings = choice.values_for(sounding.level_count > 0 ? sounding.pressure_hpa[1] : 0);
+            apply_assignments(settings, result.changed_settings);
+            result.settings = settings;
+            check_model_settings(settings, settings_name);
+        }
 
-        const Forecast f = forecast(settings, sounding, options);
-        result = result_of(f, std::move(notes));
+        ForecastOptions forecast_options = options;
+        forecast_options.settings_name = settings_name;
+        const Forecast f = forecast(settings, sounding, forecast_options);
+        take_forecast(f, result);
         try {
             if (f.profile_built) write_output(folder / "fort.99", profile_trace_bytes(f.profile_trace));
             if (f.has_report()) write_output(folder / "output.dat", f.report);

@@ -5,26 +5,52 @@
 // the process is never changed, so that many folders can run at once.
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "common/records.h"
 #include "forecast/forecast.h"
+#include "io/case_info.h"
+#include "io/settings_files.h"
 
 namespace convcast {
 
-using RunOptions = ForecastOptions;
+struct RunOptions : ForecastOptions {
+    // The settings file to read instead of the folder's in_settings.dat, and
+    // the values that replace the file's in memory. The file is never rewritten.
+    SettingsChoice settings;
+};
 
 // What a run of a folder gave, without the bytes it wrote.
 struct RunResult {
     RunOutcome outcome = RunOutcome::completed;
     std::string message;             // why the run did not complete cleanly (console text)
     std::vector<std::string> notes;  // remarks on the input that did not stop the run
+    std::vector<LogWarning> warnings;  // the warning entries of error.log
     ForecastSummary summary;
     double freezing_level_km = 0;
+    // The settings the run used, the choice's values applied; empty when the
+    // run ended before they were read.
+    std::optional<Settings> settings;
+    // The values the choice gave (--surface's top pressure is the case's own).
+    std::vector<SettingAssignment> changed_settings;
+    // case.json of the folder, when it has one that reads.
+    std::optional<CaseInfo> case_info;
 };
 
-// Runs the case in `folder`, writing its files exactly as the plain run.
+// Runs the case in `folder`, writing its files exactly as the plain run. With
+// a settings choice the run reads its settings file (the folder's, or the
+// choice's file) and applies the choice's values in memory before the checks.
 [[nodiscard]] RunResult run_case(const std::filesystem::path& folder, const RunOptions& options = {});
+
+// Reads an input file of a run. Throws RunStop(input_error) naming the file
+// (and its folder when it is missing) and `expected`, what it should hold.
+[[nodiscard]] std::string read_run_input(const std::filesystem::path& path, const char* expected);
+
+// case.json of `folder`: nothing when there is none; a note in `notes` when it
+// cannot be read.
+[[nodiscard]] std::optional<CaseInfo> load_case_info(const std::filesystem::path& folder,
+                                                     std::vector<std::string>& notes);
 
 }  // namespace convcast

@@ -50,7 +50,7 @@ Sounding read_sounding_levels(std::string_view content, SoundingReadEnd* end) {
     return sounding;
 }
 
-void validate_sounding(const Sounding& s, ErrorLog& log) {
+void validate_sounding(const Sounding& s, ErrorLog& log, std::vector<SoundingWarning>* warnings) {
     const int n = s.level_count;
 
     int out_of_order = 0;  // the first level whose pressure is not below the one under it
@@ -106,13 +106,17 @@ void validate_sounding(const Sounding& s, ErrorLog& log) {
 
     for (int i = 1; i <= n; ++i) {
         const double t = s.temperature_c[i];
-        if (t > 50 || t < -100)
+        if (t > 50 || t < -100) {
             log.entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры.",
                       "Строка: " + integer_field(i, 3) + " Значение: " + real_field(t, 6, 1));
+            if (warnings) warnings->push_back({SoundingWarningKind::strange_temperature, i, t});
+        }
         const double td = s.dew_point_c[i];
-        if (td > 50 || td < -100)
+        if (td > 50 || td < -100) {
             log.entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры точки росы.",
                       "Строка: " + integer_field(i, 3) + " Значение: " + real_field(td, 6, 1));
+            if (warnings) warnings->push_back({SoundingWarningKind::strange_dew_point, i, td});
+        }
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/error_log.h"
 #include "common/records.h"
@@ -24,9 +25,22 @@ struct SoundingReadEnd {
 // whatever follows the third number on its line is ignored.
 [[nodiscard]] Sounding read_sounding_levels(std::string_view content, SoundingReadEnd* end = nullptr);
 
-// Validates the sounding and writes its error and warning entries to `log`.
-// Throws RunStop(input_error) when the sounding is unusable; returns when the
-// run may go on (possibly with warnings written).
-void validate_sounding(const Sounding& sounding, ErrorLog& log);
+// A warning entry of the validation, as data: what it is about and where.
+enum class SoundingWarningKind {
+    strange_temperature,  // "Странное значение температуры": above 50 or below -100 C
+    strange_dew_point,    // "Странное значение температуры точки росы": the same bounds
+};
+
+struct SoundingWarning {
+    SoundingWarningKind kind = SoundingWarningKind::strange_temperature;
+    int level = 0;     // 1-based level of the sounding, as the entry's "Строка"
+    double value = 0;  // the value the entry shows
+};
+
+// Validates the sounding and writes its error and warning entries to `log`;
+// each warning entry is also appended to `warnings` when given, in the order
+// of the log. Throws RunStop(input_error) when the sounding is unusable;
+// returns when the run may go on (possibly with warnings written).
+void validate_sounding(const Sounding& sounding, ErrorLog& log, std::vector<SoundingWarning>* warnings = nullptr);
 
 }  // namespace convcast

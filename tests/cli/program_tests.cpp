@@ -32,7 +32,8 @@ TEST(Program, HelpListsTheCommands) {
     const ProgramRun help = run_program(dir.path(), {"help"}, dir.path());
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, StartsWith("usage: convcast "));
-    for (const char* line : {"convcast import FILE", "convcast run CASE_DIR...", "convcast trace [CASE_DIR]",
+    for (const char* line : {"convcast init [CASE_DIR]", "convcast settings [FILE]", "convcast import FILE",
+                             "convcast run CASE_DIR...", "convcast trace [CASE_DIR]",
                              "convcast plot [CASE_DIR]", "convcast help [COMMAND]", "convcast --version"})
         EXPECT_THAT(help.out, HasSubstr(line));
     for (const char* same : {"-h", "--help"}) {
@@ -44,7 +45,7 @@ TEST(Program, HelpListsTheCommands) {
 
 TEST(Program, HelpOfACommandIsWhatItsHelpOptionPrints) {
     ScratchDir dir;
-    for (const std::string command : {"import", "run", "trace", "plot"}) {
+    for (const std::string command : {"init", "settings", "import", "run", "trace", "plot"}) {
         SCOPED_TRACE(command);
         const ProgramRun help = run_program(dir.path(), {"help", command}, dir.path());
         const ProgramRun option = run_program(dir.path(), {command, "--help"}, dir.path());

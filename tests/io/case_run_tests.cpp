@@ -131,9 +131,14 @@ TEST(RunDriver, WarningsAndNotesDoNotStopTheRun) {
               entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры.", "Строка:   1 Значение:   60.0") +
                   entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры точки росы.", "Строка:   1 Значение:   55.0") +
                   to_cp1251("Расчет окончен.\r\n"));
-    ASSERT_EQ(result.notes.size(), 1u);
+    ASSERT_EQ(result.notes.size(), 2u);
     EXPECT_THAT(result.notes[0], HasSubstr("input.dat:7: found \"oops\""));
     EXPECT_THAT(result.notes[0], HasSubstr("4 levels"));
+    // The two warning entries, counted in English.
+    EXPECT_EQ(result.notes[1], "input.dat: 2 warnings in error.log: 1 strange temperature (level 1), 1 strange dew "
+                               "point (level 1) (above 50 C or below -100 C)");
+    ASSERT_EQ(result.warnings.size(), 2u);
+    EXPECT_EQ(result.warnings[1].kind, WarningKind::strange_dew_point);
 }
 
 TEST(RunDriver, NonFiniteStateIsReportedAsUnstable) {
@@ -164,6 +169,141 @@ TEST(RunDriver, TheProgramShowsTheCompletionTextAndExitsWithTheOutcome) {
     EXPECT_EQ(WEXITSTATUS(status), 2);
     EXPECT_EQ(slurp(bad / "console.txt"), "");
     EXPECT_THAT(slurp(bad / "errors.txt"), HasSubstr("convcast: input.dat: the sounding is unusable"));
+}
+
+std::string report_of(const ScratchDir& dir) { return slurp(dir / "output.dat"); }
+
+TEST(RunChoice, ValuesByNameAreAppliedInMemoryAndTheFolderFileStaysAsItWas) {
+    ScratchDir plain, chosen;
+    make_folder(plain, good_sounding, testing::settings_text({{33, "2500.0"}}));
+    make_folder(chosen, good_sounding);
+    const std::string file_before = slurp(chosen / "in_settings.dat");
+    ASSERT_EQ(run_case(plain.path()).outcome, RunOutcome::completed);
+
+    RunOptions options;
+    options.settings.assignments = {parse_setting_assignment("cloud_radius_m=2500")};
+    const RunResult result = run_case(chosen.path(), options);
+    EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    EXPECT_EQ(slurp(chosen / "in_settings.dat"), file_before);
+    EXPECT_EQ(report_of(chosen), report_of(plain));  // as if the file held the value
+    EXPECT_EQ(slurp(chosen / "fort.99"), slurp(plain / "fort.99"));
+    ASSERT_TRUE(result.settings);
+    EXPECT_EQ(result.settings->cloud_radius_m, 2500);
+    ASSERT_EQ(result.changed_settings.size(), 1u);
+    EXPECT_EQ(result.changed_settings[0].field->name, "cloud_radius_m");
+
+    // A value that the checks refuse is refused as if the file held it.
+    options.settings.assignments = {parse_setting_assignment("cloud_radius_m=-5")};
+    const RunResult refused = run_case(chosen.path(), options);
+    EXPECT_EQ(refused.outcome, RunOutcome::input_error);
+    EXPECT_THAT(refused.message, HasSubstr("in_settings.dat: entry 33 (cloud_radius_m) is -5"));
+}
+
+TEST(RunChoice, ASettingsFileForTheCaseReplacesTheFoldersOwn) {
+    ScratchDir dir, other;
+    make_folder(dir, good_sounding, "not a settings file");
+    spit(other / "shared.dat", testing::settings_text({{33, "2500.0"}}));
+    RunOptions options;
+    options.settings.file = (other / "shared.dat").string();
+    const RunResult result = run_case(dir.path(), options);
+    EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    ASSERT_TRUE(result.settings);
+    EXPECT_EQ(result.settings->cloud_radius_m, 2500);
+
+    options.settings.file = (other / "missing.dat").string();
+    const RunResult missing = run_case(dir.path(), options);
+    EXPECT_EQ(missing.outcome, RunOutcome::input_error);
+    EXPECT_THAT(missing.message, HasSubstr("missing.dat: no such file"));
+
+    spit(other / "bad.dat", testing::settings_text({{13, "81.0"}}));
+    options.settings.file = (other / "bad.dat").string();
+    EXPECT_THAT(run_case(dir.path(), options).message, HasSubstr((other / "bad.dat").string() + ":39: entry 13 (nz)"));
+}
+
+// Denver, 30 July 2016 12Z: the ground is at 838 hPa, below the example's 850 hPa top.
+TEST(RunChoice, TheSurfaceValuesTakeEffectWhereAnAdjustmentUpTo850HectopascalsDoesNothing) {
+    const std::string denver = slurp(testing::soundings_dir() / "den_20160730_12z" / "input.dat");
+    ScratchDir plain, at_850, surface;
+    make_folder(plain, denver);
+    make_folder(at_850, denver, testing::settings_text({{5, "1"}, {6, "33.0"}, {8, "1"}, {9, "12.0"}}));
+    make_folder(surface, denver);
+    const RunResult p = run_case(plain.path());
+    ASSERT_EQ(p.outcome, RunOutcome::completed) << p.message;
+    EXPECT_TRUE(p.notes.empty());
+
+    const RunResult a = run_case(at_850.path());
+    ASSERT_EQ(a.outcome, RunOutcome::completed) << a.message;
+    ASSERT_EQ(a.notes.size(), 2u);
+    EXPECT_THAT(a.notes[0], HasSubstr("the temperature adjustment is on (setting 5, t_adjust_on) but changes no level"));
+    EXPECT_THAT(a.notes[1], HasSubstr("the dew-point adjustment is on (setting 8, td_adjust_on) but changes no level"));
+    EXPECT_EQ(report_of(at_850), report_of(plain));
+
+    RunOptions options;
+    options.settings.surface = SurfaceValues{33, 12};
+    const RunResult s = run_case(surface.path(), options);
+    ASSERT_EQ(s.outcome, RunOutcome::completed) << s.message;
+    EXPECT_TRUE(s.notes.empty());
+    EXPECT_NE(report_of(surface), report_of(plain));  // the adjustment takes effect
+    ASSERT_TRUE(s.settings);
+    EXPECT_EQ(s.settings->t_adjust_on, 1);
+    EXPECT_EQ(s.settings->td_adjust_on, 1);
+    EXPECT_EQ(s.settings->t_surface_c, 33);
+    EXPECT_EQ(s.settings->td_surface_c, 12);
+    EXPECT_EQ(s.settings->t_adjust_top_hpa, 688);
+    EXPECT_EQ(s.settings->td_adjust_top_hpa, 688);
+    EXPECT_EQ(s.changed_settings.size(), 6u);
+    EXPECT_NE(s.summary.max_top_height_km, p.summary.max_top_height_km);
+
+    // --set after --surface wins.
+    options.settings.assignments = {parse_setting_assignment("t_adjust_top_hpa=700")};
+    const RunResult both = run_case(surface.path(), options);
+    ASSERT_TRUE(both.settings);
+    EXPECT_EQ(both.settings->t_adjust_top_hpa, 700);
+    EXPECT_EQ(both.settings->td_adjust_top_hpa, 688);
+}
+
+TEST(RunChoice, ADecimalCommaInTheFileIsNoted) {
+    ScratchDir dir;
+    make_folder(dir, good_sounding, testing::settings_text({{33, "3000,5"}}));
+    const RunResult result = run_case(dir.path());
+    EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_EQ(result.notes[0], "in_settings.dat:99: entry 33 (cloud_radius_m): \"3000,5\" is read as 3000: a comma "
+                               "ends the value (a decimal fraction takes a point: 3000.5)");
+}
+
+TEST(RunChoice, APascalSoundingIsNotedAndTheFilesAreThoseOfAnyRun) {
+    std::string pascals;
+    for (const char* line : {"96200 30.2 19.2", "85000 20.2 15.2", "70000 9.6 -4.4", "50000 -10 -25",
+                                    "30000 -38 -50", "20000 -55 -65"})
+        pascals += std::string(line) + "\n";
+    ScratchDir dir;
+    make_folder(dir, pascals);
+    const RunResult result = run_case(dir.path());
+    EXPECT_NE(result.outcome, RunOutcome::internal_error);
+    ASSERT_FALSE(result.notes.empty());
+    EXPECT_THAT(result.notes[0], HasSubstr("the lowest level's pressure is 96200 hPa, above 1100 hPa"));
+}
+
+TEST(RunCaseInfo, CaseJsonIsReadWhenThereAndNotedWhenItCannotBe) {
+    ScratchDir dir;
+    make_folder(dir, good_sounding);
+    EXPECT_FALSE(run_case(dir.path()).case_info);
+    spit(dir / "case.json", "{\"station\": \"OUN\", \"time\": \"1997-06-17T00:00Z\", \"elevation_m\": 357}\n");
+    const RunResult result = run_case(dir.path());
+    ASSERT_TRUE(result.case_info);
+    EXPECT_EQ(result.case_info->station, "OUN");
+    EXPECT_EQ(result.case_info->time, "1997-06-17T00:00Z");
+    EXPECT_EQ(result.case_info->elevation_m, 357);
+    EXPECT_TRUE(result.notes.empty());
+
+    spit(dir / "case.json", "{\"station\": 72357}");
+    const RunResult bad = run_case(dir.path());
+    EXPECT_EQ(bad.outcome, RunOutcome::completed);
+    EXPECT_FALSE(bad.case_info);
+    ASSERT_EQ(bad.notes.size(), 1u);
+    EXPECT_EQ(bad.notes[0], "case.json: line 1: found \"72357}\", expected a string as the value of \"station\"; "
+                            "station and time are not shown");
 }
 
 }  // namespace

@@ -9,10 +9,13 @@
 #include <mutex>
 #include <limits>
 #include <map>
+#include <stdexcept>
 #include <system_error>
 #include <thread>
 
 #include "common/number_reader.h"
+#include "common/run_stop.h"
+#include "io/run_folders.h"
 
 namespace convcast::batch {
 
@@ -47,19 +50,60 @@ std::filesystem::path identity_of(const std::string& folder) {
     return path;
 }
 
-CaseResult run_one(const std::string& folder) {
+// Thrown from the step observer to end a run at once when the batch is
+// stopped; no std::exception, so that no layer takes it for a fault of its own.
+struct Abandoned {};
+
+RunResult not_a_folder(const std::string& folder, const std::filesystem::file_status& status) {
+    RunResult result;
+    result.outcome = RunOutcome::input_error;
+    result.message = folder + (std::filesystem::exists(status) ? ": is not a folder, expected a case folder"
+                                                               : ": no such folder, expected a case folder");
+    return result;
+}
+
+CaseResult run_one(const PlannedRun& run, const BatchOptions& options) {
     CaseResult out;
-    out.folder = folder;
+    out.folder = run.folder;
+    out.run_folder = run.run_folder.empty() ? run.folder : run.run_folder;
+    out.varied = run.varied;
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(folder, error);
+    const std::filesystem::file_status status = std::filesystem::status(run.folder, error);
     if (!std::filesystem::is_directory(status)) {
-        out.result.outcome = RunOutcome::input_error;
-        out.result.message = folder + (std::filesystem::exists(status) ? ": is not a folder, expected a case folder"
-                                                                       : ": no such folder, expected a case folder");
+        out.result = not_a_folder(run.folder, status);
         return out;
     }
+    const bool sweep = run.varied.has_value();
     try {
-        out.result = run_case(folder);
+        if (options.skip_done &&
+            report_is_newer(out.run_folder, run_inputs(run.folder, options.settings))) {
+            out.state = RunState::skipped;
+            out.result = recall_run(out.run_folder, sweep ? SettingsChoice{} : options.settings);
+            return out;
+        }
+        RunOptions run_options;
+        if (options.stop != nullptr) {
+            const std::atomic<int>* stop = options.stop;
+            run_options.observer = [stop](const ModelColumn&, const ForecastSummary&) {
+                if (stop->load() >= 2) throw Abandoned{};
+            };
+        }
+        if (sweep) {
+            try {
+                prepare_run_folder(run.folder, out.run_folder, options.settings, *run.varied);
+            } catch (const RunStop& stop) {
+                out.result.outcome =
+                    stop.reason() == StopReason::input_error ? RunOutcome::input_error : RunOutcome::file_error;
+                out.result.message = stop.what();
+                return out;
+            }
+        } else {
+            run_options.settings = options.settings;
+        }
+        out.result = run_case(out.run_folder, run_options);
+    } catch (const Abandoned&) {
+        out.result = RunResult{};
+        out.state = RunState::abandoned;
     } catch (const std::exception& e) {  // run_case reports its own failures; this is a last guard
         out.result = RunResult{};
         out.result.outcome = RunOutcome::internal_error;
@@ -214,14 +258,103 @@ UniqueCases drop_duplicates(const std::vector<std::string>& folders) {
     return unique;
 }
 
-std::vector<CaseResult> run_cases(const std::vector<std::string>& folders, unsigned workers,
+Sweep parse_sweep(std::string_view text) {
+    const std::size_t equals = text.find('=');
+    const std::string given = "'" + std::string(text) + "'";
+    if (equals == std::string_view::npos || equals == 0)
+        throw std::invalid_argument(given + ": expected NAME=A:B:STEP or NAME=a,b,c, e.g. cloud_radius_m=2000:4000:500");
+    // The name as --set checks it, with a value that is surely of its type.
+    const SettingField* field = parse_setting_assignment(std::string(text.substr(0, equals)) + "=0").field;
+    const std::string_view values = text.substr(equals + 1);
+    const auto value_of = [&](std::string_view item) {
+        const std::optional<double> value = parse_setting_value(*field, item);
+        if (!value)
+            throw std::invalid_argument(given + ": '" + std::string(item) + "' is no value of " +
+                                        std::string(field->name) + ", expected " +
+                                        std::string(setting_type_text(*field)));
+        return *value;
+    };
+    Sweep sweep;
+    sweep.field = field;
+    if (values.find(':') != std::string_view::npos) {
+        const std::size_t first = values.find(':');
+        const std::size_t second = values.find(':', first + 1);
+        if (second == std::string_view::npos || values.find(':', second + 1) != std::string_view::npos)
+            throw std::invalid_argument(given + ": expected A:B:STEP, three values (e.g. 2000:4000:500)");
+        const double a = value_of(values.substr(0, first));
+        const double b = value_of(values.substr(first + 1, second - first - 1));
+        const double step = value_of(values.substr(second + 1));
+        if (step == 0 || (b - a) * step < 0)
+            throw std::invalid_argument(given + ": the STEP must lead from A to B (" +
+                                        std::string(step == 0 ? "it is 0" : "its sign is the other way") + ")");
+        const double count = std::floor((b - a) / step + 1e-9) + 1;
+        if (count > static_cast<double>(max_sweep_values))
+            throw std::invalid_argument(given + ": " + number_text(count, 12) + " values; at most " +
+                                        std::to_string(max_sweep_values) + " are run");
+        for (std::size_t i = 0; i < static_cast<std::size_t>(count); ++i) {
+            double value = a + static_cast<double>(i) * step;
+            // 0.1 + 2 x 0.05 is 0.2 and not 0.20000000000000001: twelve digits are kept.
+            (void)parse_real(number_text(value, 12), value);
+            sweep.values.push_back(value);
+        }
+    } else {
+        std::size_t start = 0;
+        for (;;) {
+            const std::size_t comma = values.find(',', start);
+            const double value = value_of(values.substr(start, comma == std::string_view::npos ? comma : comma - start));
+            if (std::find(sweep.values.begin(), sweep.values.end(), value) != sweep.values.end())
+                throw std::invalid_argument(given + ": the value " + sweep_value_text(value) + " is given twice");
+            sweep.values.push_back(value);
+            if (comma == std::string_view::npos) break;
+            start = comma + 1;
+        }
+        if (sweep.values.size() > max_sweep_values)
+            throw std::invalid_argument(given + ": at most " + std::to_string(max_sweep_values) + " values are run");
+    }
+    return sweep;
+}
+
+std::string sweep_value_text(double value) {
+    char buffer[40];
+    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
+    return std::string(buffer, result.ptr);
+}
+
+std::string sweep_folder_name(const SettingField& field, double value) {
+    return std::string(field.name) + "=" + sweep_value_text(value);
+}
+
+std::vector<PlannedRun> plan_runs(const std::vector<std::string>& folders, const std::optional<Sweep>& sweep) {
+    std::vector<PlannedRun> runs;
+    for (const std::string& folder : folders) {
+        if (!sweep) {
+            runs.push_back({folder, folder, std::nullopt});
+            continue;
+        }
+        for (const double value : sweep->values) {
+            const std::string name = sweep_folder_name(*sweep->field, value);
+            runs.push_back({folder, (std::filesystem::path(folder) / name).string(),
+                            SettingAssignment{sweep->field, value, sweep_value_text(value)}});
+        }
+    }
+    return runs;
+}
+
+std::vector<CaseResult> run_batch(const std::vector<PlannedRun>& runs, const BatchOptions& options,
                                   const std::function<void(std::size_t, const CaseResult&)>& on_done) {
-    std::vector<CaseResult> results(folders.size());
+    std::vector<CaseResult> results(runs.size());
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        results[i].folder = runs[i].folder;
+        results[i].run_folder = runs[i].run_folder;
+        results[i].varied = runs[i].varied;
+        results[i].state = RunState::not_started;
+    }
     std::atomic<std::size_t> next{0};
     std::mutex done_mutex;
+    const auto stopped = [&] { return options.stop != nullptr && options.stop->load() >= 1; };
     const auto work = [&] {
-        for (std::size_t i = next++; i < folders.size(); i = next++) {
-            results[i] = run_one(folders[i]);
+        for (std::size_t i = next++; i < runs.size() && !stopped(); i = next++) {
+            results[i] = run_one(runs[i], options);
             if (on_done) {
                 const std::lock_guard<std::mutex> lock(done_mutex);
                 on_done(i, results[i]);
@@ -229,7 +362,7 @@ std::vector<CaseResult> run_cases(const std::vector<std::string>& folders, unsig
         }
     };
     const std::size_t thread_count =
-        std::min<std::size_t>(std::max(workers, 1u), std::max<std::size_t>(folders.size(), 1));
+        std::min<std::size_t>(std::max(options.workers, 1u), std::max<std::size_t>(runs.size(), 1));
     std::vector<std::thread> threads;
     for (std::size_t t = 1; t < thread_count; ++t) {
         try {
@@ -241,6 +374,28 @@ std::vector<CaseResult> run_cases(const std::vector<std::string>& folders, unsig
     work();  // this thread is a worker too
     for (std::thread& thread : threads) thread.join();
     return results;
+}
+
+std::vector<CaseResult> run_cases(const std::vector<std::string>& folders, unsigned workers,
+                                  const std::function<void(std::size_t, const CaseResult&)>& on_done) {
+    BatchOptions options;
+    options.workers = workers;
+    return run_batch(plan_runs(folders), options, on_done);
+}
+
+std::vector<CaseResult> finished_results(const std::vector<CaseResult>& results) {
+    std::vector<CaseResult> finished;
+    for (const CaseResult& c : results)
+        if (c.state == RunState::ran || c.state == RunState::skipped) finished.push_back(c);
+    return finished;
+}
+
+bool any_case_info(const std::vector<PlannedRun>& runs) {
+    std::error_code error;
+    for (const PlannedRun& run : runs)
+        if (std::filesystem::is_regular_file(std::filesystem::path(run.folder) / case_info_file_name, error))
+            return true;
+    return false;
 }
 
 int batch_exit_status(const std::vector<CaseResult>& results) {
@@ -257,53 +412,6 @@ std::string value_text(double value) {
     if (std::isnan(value)) return "NaN";
     if (std::isinf(value)) return value > 0 ? "Inf" : "-Inf";
     return fixed_text(value, 1);
-}
-
-std::string summary_table(const std::vector<CaseResult>& results) {
-    // Columns: case, 6 values, exit status, message; the last is not padded.
-    constexpr std::size_t columns = 9;
-    const std::vector<std::string> header = {"case",         "cloud top km", "thickness km",
-                                             "updraft m/s",  "dangerous hail km", "esp. dangerous hail km",
-                                             "thunderstorm", "exit",         "message"};
-    constexpr bool right_aligned[columns] = {false, true, true, true, true, true, false, true, false};
-
-    std::vector<std::vector<std::string>> rows;
-    rows.reserve(results.size());
-    for (const CaseResult& c : results) {
-        const RowValues v = row_values(c.result);
-        const auto layer = [&](bool present, const std::string& bottom, const std::string& top) {
-            return !v.report ? std::string() : present ? bottom + "-" + top : std::string("-");
-        };
-        rows.push_back({one_line(c.folder), v.top, v.thickness, v.updraft,
-                        layer(v.dangerous, v.dangerous_bottom, v.dangerous_top),
-                        layer(v.severe, v.severe_bottom, v.severe_top),
-                        v.report ? (v.thunderstorm ? "yes" : "no") : "", std::to_string(exit_status(c.result.outcome)),
-                        one_line(c.result.message)});
-    }
-
-    std::vector<std::size_t> width(columns);
-    for (std::size_t k = 0; k < columns; ++k) {
-        width[k] = display_width(header[k]);
-        for (const auto& row : rows) width[k] = std::max(width[k], display_width(row[k]));
-    }
-    std::string text;
-    const auto add_row = [&](const std::vector<std::string>& row) {
-        std::string line;
-        for (std::size_t k = 0; k < columns; ++k) {
-            if (k > 0) line += "  ";
-            const std::string padding(width[k] - display_width(row[k]), ' ');
-            if (k + 1 == columns) {
-                line += row[k];
-            } else {
-                line += right_aligned[k] ? padding + row[k] : row[k] + padding;
-            }
-        }
-        while (!line.empty() && line.back() == ' ') line.pop_back();
-        text += line + "\n";
-    };
-    add_row(header);
-    for (const auto& row : rows) add_row(row);
-    return text;
 }
 
 std::string csv_field(std::string_view text) {
@@ -349,35 +457,179 @@ std::string json_string(std::string_view text) {
     return out + "\"";
 }
 
-// CSV columns, in order:
+namespace {
+
+// How a column's text is written in JSON.
+enum class ColumnKind {
+    text,     // a string
+    optional_text,  // a string; null when empty
+    number,   // a number; null when empty or not finite
+    yes_no,   // "yes"/"no" as true/false; null when empty
+    integer,  // a whole number, always present
+    notes,    // the notes: an array of strings (joined by "; " in CSV)
+};
+
+// One column of the summary. A column with no key is shown in the table
+// only, one with no heading in CSV and JSON only.
+struct Column {
+    std::string key;         // CSV header and JSON key
+    std::string heading;     // the table's first header line
+    std::string subheading;  // the table's second header line: the unit
+    ColumnKind kind = ColumnKind::text;
+    bool right_aligned = false;
+    std::function<std::string(const CaseResult&, const RowValues&)> value;
+};
+
+// Heights are above the lowest level of the sounding, not above sea level.
+constexpr const char* height_unit = "km above lowest level";
+
+std::string outcome_text(const CaseResult& c) {
+    return c.state == RunState::skipped ? std::string("skipped") : std::string(outcome_name(c.result.outcome));
+}
+
+std::string message_text(const CaseResult& c) {
+    if (c.state == RunState::skipped && c.result.message.empty())
+        return "output.dat is newer than the inputs: not run again (--skip-done)";
+    return c.result.message;
+}
+
+// The value a run used for `field`: from its settings, else the sweep's value.
+std::string setting_text(const CaseResult& c, const SettingField& field) {
+    if (c.result.settings) return setting_value_text(field, setting_value(*c.result.settings, field));
+    if (c.varied && c.varied->field == &field) return setting_value_text(field, c.varied->value);
+    return {};
+}
+
+// Every column in order: the case, what was run (station and time, the
+// settings that the batch changes), the report's values, and how the run
+// ended. More columns (indices of the sounding, say) go where they belong in
+// this list; the three formats follow it.
+std::vector<Column> summary_columns(const SummaryLayout& layout) {
+    using K = ColumnKind;
+    std::vector<Column> columns;
+    columns.push_back({"case", "case", "", K::text, false,
+                       [](const CaseResult& c, const RowValues&) { return c.folder; }});
+    if (layout.case_info) {
+        columns.push_back({"station", "station", "", K::optional_text, false, [](const CaseResult& c, const RowValues&) {
+                               return c.result.case_info ? c.result.case_info->station : std::string();
+                           }});
+        columns.push_back({"time", "time", "", K::optional_text, false, [](const CaseResult& c, const RowValues&) {
+                               return c.result.case_info ? c.result.case_info->time : std::string();
+                           }});
+    }
+    for (const SettingField* field : layout.settings)
+        columns.push_back({std::string(field->name), std::string(field->name), std::string(field->unit), K::number,
+                           true, [field](const CaseResult& c, const RowValues&) { return setting_text(c, *field); }});
+
+    const auto value_column = [&](std::string key, std::string heading, std::string unit,
+                                  std::string RowValues::*member) {
+        columns.push_back({std::move(key), std::move(heading), std::move(unit), K::number, true,
+                           [member](const CaseResult&, const RowValues& v) { return v.*member; }});
+    };
+    value_column("cloud_top_km_above_lowest_level", "cloud top", height_unit, &RowValues::top);
+    value_column("thickness_km", "thickness", "km", &RowValues::thickness);
+    value_column("updraft_ms", "updraft", "m/s", &RowValues::updraft);
+    value_column("dangerous_hail_bottom_km_above_lowest_level", "", "", &RowValues::dangerous_bottom);
+    value_column("dangerous_hail_top_km_above_lowest_level", "", "", &RowValues::dangerous_top);
+    value_column("especially_dangerous_hail_bottom_km_above_lowest_level", "", "", &RowValues::severe_bottom);
+    value_column("especially_dangerous_hail_top_km_above_lowest_level", "", "", &RowValues::severe_top);
+    // The table shows each layer in one column: "5.6-14.0", "-" when absent.
+    const auto layer_column = [&](std::string heading, bool RowValues::*present, std::string RowValues::*bottom,
+                                  std::string RowValues::*top) {
+        columns.push_back({"", std::move(heading), height_unit, K::text, true,
+                           [=](const CaseResult&, const RowValues& v) {
+                               return !v.report ? std::string() : v.*present ? v.*bottom + "-" + v.*top : "-";
+                           }});
+    };
+    layer_column("dangerous hail", &RowValues::dangerous, &RowValues::dangerous_bottom, &RowValues::dangerous_top);
+    layer_column("esp. dangerous hail", &RowValues::severe, &RowValues::severe_bottom, &RowValues::severe_top);
+    columns.push_back({"thunderstorm", "thunderstorm", "", K::yes_no, false, [](const CaseResult&, const RowValues& v) {
+                           return v.report ? std::string(v.thunderstorm ? "yes" : "no") : std::string();
+                       }});
+    columns.push_back({"exit_status", "exit", "", K::integer, true, [](const CaseResult& c, const RowValues&) {
+                           return std::to_string(exit_status(c.result.outcome));
+                       }});
+    columns.push_back({"outcome", "", "", K::text, false,
+                       [](const CaseResult& c, const RowValues&) { return outcome_text(c); }});
+    columns.push_back({"message", "message", "", K::text, false,
+                       [](const CaseResult& c, const RowValues&) { return message_text(c); }});
+    columns.push_back({"notes", "", "", K::notes, false,
+                       [](const CaseResult& c, const RowValues&) { return joined_notes(c.result.notes); }});
+    return columns;
+}
+
+}  // namespace
+
+std::string summary_table(const std::vector<CaseResult>& results, const SummaryLayout& layout) {
+    std::vector<Column> columns;
+    for (Column& column : summary_columns(layout))
+        if (!column.heading.empty()) columns.push_back(std::move(column));
+    const std::size_t count = columns.size();
+
+    std::vector<std::vector<std::string>> rows;
+    std::vector<std::string> heading, subheading;
+    for (const Column& column : columns) {
+        heading.push_back(column.heading);
+        subheading.push_back(column.subheading);
+    }
+    for (const CaseResult& c : results) {
+        const RowValues v = row_values(c.result);
+        std::vector<std::string> row;
+        for (const Column& column : columns) row.push_back(one_line(column.value(c, v)));
+        rows.push_back(std::move(row));
+    }
+    std::vector<std::size_t> width(count);
+    for (std::size_t k = 0; k < count; ++k) {
+        width[k] = std::max(display_width(heading[k]), display_width(subheading[k]));
+        for (const auto& row : rows) width[k] = std::max(width[k], display_width(row[k]));
+    }
+    std::string text;
+    // The last column (the message) is not padded; headings are aligned as their values.
+    const auto add_row = [&](const std::vector<std::string>& row) {
+        std::string line;
+        for (std::size_t k = 0; k < count; ++k) {
+            if (k > 0) line += "  ";
+            const std::string padding(width[k] - display_width(row[k]), ' ');
+            if (k + 1 == count) line += row[k];
+            else line += columns[k].right_aligned ? padding + row[k] : row[k] + padding;
+        }
+        while (!line.empty() && line.back() == ' ') line.pop_back();
+        text += line + "\n";
+    };
+    add_row(heading);
+    add_row(subheading);
+    for (const auto& row : rows) add_row(row);
+    return text;
+}
+
+// CSV columns, in order (summary_columns):
 //   case                 the folder as given
-//   cloud_top_km, thickness_km, updraft_ms
-//                        the report's values, 1 decimal (NaN when not a number)
-//   dangerous_hail_bottom_km, dangerous_hail_top_km,
-//   especially_dangerous_hail_bottom_km, especially_dangerous_hail_top_km
+//   station, time        from the case's case.json, when a case of the batch has one
+//   one per setting the batch changes (--set, --surface, --vary): the value used
+//   cloud_top_km_above_lowest_level, thickness_km, updraft_ms
+//                        the report's values, 1 decimal (NaN when not a number);
+//                        heights are km above the lowest level of the sounding
+//   dangerous_hail_bottom_km_above_lowest_level, dangerous_hail_top_km_above_lowest_level,
+//   especially_dangerous_hail_bottom_km_above_lowest_level, especially_dangerous_hail_top_km_above_lowest_level
 //                        the hail layers, empty when the report has no such layer
 //   thunderstorm         yes or no
 //   exit_status          0 completed, 2 input error, 3 unstable, 4 file error
-//   outcome              the same in words
+//   outcome              the same in words; "skipped" for a run not made again (--skip-done)
 //   message              why the case did not complete cleanly, else empty
 //   notes                remarks on the input that did not stop the run, joined by "; "
 // The value columns are empty for a case without a report.
-std::string summary_csv(const std::vector<CaseResult>& results) {
-    std::string text =
-        "case,cloud_top_km,thickness_km,updraft_ms,dangerous_hail_bottom_km,dangerous_hail_top_km,"
-        "especially_dangerous_hail_bottom_km,especially_dangerous_hail_top_km,thunderstorm,exit_status,outcome,"
-        "message,notes\n";
+std::string summary_csv(const std::vector<CaseResult>& results, const SummaryLayout& layout) {
+    std::vector<Column> columns;
+    for (Column& column : summary_columns(layout))
+        if (!column.key.empty()) columns.push_back(std::move(column));
+    std::string text;
+    for (std::size_t k = 0; k < columns.size(); ++k) text += (k > 0 ? "," : "") + csv_field(columns[k].key);
+    text += '\n';
     for (const CaseResult& c : results) {
         const RowValues v = row_values(c.result);
-        const std::vector<std::string> fields = {
-            c.folder,           v.top,           v.thickness,     v.updraft,
-            v.dangerous_bottom, v.dangerous_top, v.severe_bottom, v.severe_top,
-            v.report ? (v.thunderstorm ? "yes" : "no") : "",
-            std::to_string(exit_status(c.result.outcome)), outcome_name(c.result.outcome), c.result.message,
-            joined_notes(c.result.notes)};
-        for (std::size_t k = 0; k < fields.size(); ++k) {
+        for (std::size_t k = 0; k < columns.size(); ++k) {
             if (k > 0) text += ',';
-            text += csv_field(fields[k]);
+            text += csv_field(columns[k].value(c, v));
         }
         text += '\n';
     }
@@ -386,29 +638,36 @@ std::string summary_csv(const std::vector<CaseResult>& results) {
 
 // The same fields as the CSV, as JSON: numbers (null when absent or not
 // finite), "thunderstorm" true/false (null without a report), "notes" an array.
-std::string summary_json(const std::vector<CaseResult>& results) {
-    const auto number = [](const std::string& value) {
-        return value.empty() || value == "NaN" || value == "Inf" || value == "-Inf" ? std::string("null") : value;
+std::string summary_json(const std::vector<CaseResult>& results, const SummaryLayout& layout) {
+    std::vector<Column> columns;
+    for (Column& column : summary_columns(layout))
+        if (!column.key.empty()) columns.push_back(std::move(column));
+    const auto json_value = [](const Column& column, const CaseResult& c, const RowValues& v) {
+        const std::string value = column.value(c, v);
+        switch (column.kind) {
+        case ColumnKind::text: return json_string(value);
+        case ColumnKind::optional_text: return value.empty() ? std::string("null") : json_string(value);
+        case ColumnKind::integer: return value;
+        case ColumnKind::number:
+            return value.empty() || value == "NaN" || value == "Inf" || value == "-Inf" ? std::string("null") : value;
+        case ColumnKind::yes_no: return value.empty() ? std::string("null") : value == "yes" ? "true" : "false";
+        case ColumnKind::notes: {
+            std::string notes = "[";
+            for (std::size_t n = 0; n < c.result.notes.size(); ++n)
+                notes += (n > 0 ? ", " : "") + json_string(c.result.notes[n]);
+            return notes + "]";
+        }
+        }
+        return json_string(value);
     };
     std::string text = "{\n  \"cases\": [";
     for (std::size_t i = 0; i < results.size(); ++i) {
         const CaseResult& c = results[i];
         const RowValues v = row_values(c.result);
-        std::string notes = "[";
-        for (std::size_t n = 0; n < c.result.notes.size(); ++n)
-            notes += (n > 0 ? ", " : "") + json_string(c.result.notes[n]);
-        notes += "]";
-        text += i > 0 ? ",\n" : "\n";
-        text += "    {\"case\": " + json_string(c.folder) + ", \"cloud_top_km\": " + number(v.top) +
-                ", \"thickness_km\": " + number(v.thickness) + ", \"updraft_ms\": " + number(v.updraft) +
-                ", \"dangerous_hail_bottom_km\": " + number(v.dangerous_bottom) +
-                ", \"dangerous_hail_top_km\": " + number(v.dangerous_top) +
-                ", \"especially_dangerous_hail_bottom_km\": " + number(v.severe_bottom) +
-                ", \"especially_dangerous_hail_top_km\": " + number(v.severe_top) +
-                ", \"thunderstorm\": " + (v.report ? (v.thunderstorm ? "true" : "false") : "null") +
-                ", \"exit_status\": " + std::to_string(exit_status(c.result.outcome)) +
-                ", \"outcome\": " + json_string(outcome_name(c.result.outcome)) +
-                ", \"message\": " + json_string(c.result.message) + ", \"notes\": " + notes + "}";
+        text += i > 0 ? ",\n    {" : "\n    {";
+        for (std::size_t k = 0; k < columns.size(); ++k)
+            text += (k > 0 ? ", " : "") + json_string(columns[k].key) + ": " + json_value(columns[k], c, v);
+        text += "}";
     }
     text += results.empty() ? "]\n}\n" : "\n  ]\n}\n";
     return text;

@@ -1,8 +1,9 @@
 #pragma once
-// Many cases at once: the case list, its shards, a pool of threads running
-// `run_case` on each folder, and the summary of the results as a readable
-// table, CSV and JSON.
+// Many cases at once: the case list, its shards, sweeps of one setting over
+// values, a pool of threads running `run_case` on each folder, and the
+// summary of the results as a readable table, CSV and JSON.
 
+#include <atomic>
 #include <cstddef>
 #include <filesystem>
 #include <functional>
@@ -49,16 +50,82 @@ struct UniqueCases {
 // link to it), comparing the paths with links and "." and ".." resolved.
 [[nodiscard]] UniqueCases drop_duplicates(const std::vector<std::string>& folders);
 
+// A sweep: one setting over several values, one run per value and case.
+struct Sweep {
+    const SettingField* field = nullptr;
+    std::vector<double> values;  // in the order given, each once
+};
+
+// Most runs per case a sweep may ask for.
+inline constexpr std::size_t max_sweep_values = 10000;
+
+// Reads NAME=A:B:STEP (A, A+STEP, ... up to and with B, STEP of the sign of
+// B-A) or NAME=a,b,c, the values of the setting's type. Throws
+// std::invalid_argument with an English sentence.
+[[nodiscard]] Sweep parse_sweep(std::string_view text);
+
+// A value of a sweep as its folder and columns name it: an integer's digits,
+// a real's shortest text ("2500", "0.15").
+[[nodiscard]] std::string sweep_value_text(double value);
+
+// The subfolder of one run of a sweep: "cloud_radius_m=2500".
+[[nodiscard]] std::string sweep_folder_name(const SettingField& field, double value);
+
+// One run of a batch: the case folder as given, the folder the run reads and
+// writes (the case folder, or its subfolder for one value of a sweep) and the
+// sweep's value.
+struct PlannedRun {
+    std::string folder;
+    std::string run_folder;
+    std::optional<SettingAssignment> varied;
+};
+
+// One run per folder, or with a sweep one per folder and value (a folder's
+// values together, in the order of the sweep).
+[[nodiscard]] std::vector<PlannedRun> plan_runs(const std::vector<std::string>& folders,
+                                                const std::optional<Sweep>& sweep = std::nullopt);
+
+// What became of a planned run.
+enum class RunState {
+    ran,          // run; `result` is what it gave
+    skipped,      // not run (BatchOptions::skip_done): `result` is read back from its files
+    abandoned,    // stopped in the middle (BatchOptions::stop reached 2); its files are not to be read
+    not_started,  // the batch was stopped before its turn
+};
+
 // One case: the folder as given and what its run gave.
 struct CaseResult {
     std::string folder;
     RunResult result;
+    std::string run_folder;                   // where the run was made; empty: `folder`
+    std::optional<SettingAssignment> varied;  // the sweep's value of this run
+    RunState state = RunState::ran;
 };
 
+struct BatchOptions {
+    unsigned workers = 1;  // threads: at least 1, at most one per run
+    // The settings of every run: a file in place of each case's own, values by
+    // name, --surface (applied in memory; a sweep's folder gets them written in).
+    SettingsChoice settings;
+    // Runs whose output.dat is newer than the settings file and input.dat
+    // they would read are not run again; their row is read back from their files.
+    bool skip_done = false;
+    // Raised from outside (a signal handler): 1 starts no further run, 2 also
+    // abandons the running ones at their next model step.
+    const std::atomic<int>* stop = nullptr;
+};
+
+// Runs every planned run with `options.workers` threads. A case folder that
+// does not exist gives an input error without a run. `on_done` is called once
+// per run that ran, was skipped or was abandoned, as it ends, with its position
+// in `runs`, from the worker threads but never from two at once. The results
+// are in the order of `runs`.
+[[nodiscard]] std::vector<CaseResult> run_batch(
+    const std::vector<PlannedRun>& runs, const BatchOptions& options,
+    const std::function<void(std::size_t position, const CaseResult&)>& on_done = {});
+
 // Runs `run_case` in every folder with `workers` threads (at least 1, at most
-// one per folder). A folder that does not exist gives an input error without
-// a run. `on_done` is called once per case as it ends, with its position in
-// `folders`, from the worker threads but never from two at once.
+// one per folder): run_batch without settings, sweep or skipping.
 [[nodiscard]] std::vector<CaseResult> run_cases(
     const std::vector<std::string>& folders, unsigned workers,
     const std::function<void(std::size_t position, const CaseResult&)>& on_done = {});
@@ -66,6 +133,10 @@ struct CaseResult {
 // The exit status of a batch: 0 when every case completed, else the largest
 // exit status among the cases.
 [[nodiscard]] int batch_exit_status(const std::vector<CaseResult>& results);
+
+// The results of the runs that ran or were skipped, in order: the rows of a
+// summary written when a batch is stopped.
+[[nodiscard]] std::vector<CaseResult> finished_results(const std::vector<CaseResult>& results);
 
 // Whether the case produced a report (completed, or unstable with a report
 // that is not to be trusted); only then are the forecast values shown.
@@ -75,16 +146,26 @@ struct CaseResult {
 // "Inf"/"-Inf" when it is not finite.
 [[nodiscard]] std::string value_text(double value);
 
+// The columns of a summary beside the fixed ones.
+struct SummaryLayout {
+    bool case_info = false;                     // station and time, from case.json
+    std::vector<const SettingField*> settings;  // the value used, one column per setting
+};
+
+// True when a folder of `runs` holds a case.json: the summary then has the
+// station and time columns.
+[[nodiscard]] bool any_case_info(const std::vector<PlannedRun>& runs);
+
 // The readable table, one row per case in the order of `results`, columns
-// aligned; the message is the last column.
-[[nodiscard]] std::string summary_table(const std::vector<CaseResult>& results);
+// aligned; two header lines (name, then unit); the message is the last column.
+[[nodiscard]] std::string summary_table(const std::vector<CaseResult>& results, const SummaryLayout& layout = {});
 
 // Comma-separated values with a header line, fields quoted where needed
 // (RFC 4180, LF line ends). See batch.cpp for the columns.
-[[nodiscard]] std::string summary_csv(const std::vector<CaseResult>& results);
+[[nodiscard]] std::string summary_csv(const std::vector<CaseResult>& results, const SummaryLayout& layout = {});
 
 // {"cases": [ {...}, ... ]} with the same fields as the CSV.
-[[nodiscard]] std::string summary_json(const std::vector<CaseResult>& results);
+[[nodiscard]] std::string summary_json(const std::vector<CaseResult>& results, const SummaryLayout& layout = {});
 
 // Field quoting and string escaping (exposed for the tests).
 [[nodiscard]] std::string csv_field(std::string_view text);

@@ -46,6 +46,10 @@ struct ParcelDrawing {
 
 struct PlotInput {
     std::string case_name;
+    // What the case is, for the title (from case.json): empty when unknown.
+    std::string station;
+    std::string time;
+    std::optional<double> elevation_m;  // m above sea level
     double dz_m = 0;
     int nz = 0;
     double dt_s = 0;

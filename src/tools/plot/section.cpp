@@ -206,7 +206,7 @@ void draw_section(Svg& svg, const PlotInput& in, Box box) {
     for (const double h : height_ticks) {
         left_tick(svg, box, frame.y(h), label_number(h, height_decimals));
     }
-    left_axis_title(svg, box, "Height above ground, km");
+    left_axis_title(svg, box, "Height above the lowest level, km");
 
     svg.close_group();
 

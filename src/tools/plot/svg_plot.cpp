@@ -116,6 +116,16 @@ std::string format_setting(double value) {
     return format_general(value, 6);
 }
 
+// The case's name, then station, time and elevation as far as they are known:
+// "den_20160730_12z: DNR 2016-07-30 12Z, elevation 1611 m".
+std::string page_title(const PlotInput& in) {
+    std::string details = in.station;
+    if (!in.time.empty()) details += (details.empty() ? "" : " ") + in.time;
+    if (in.elevation_m)
+        details += (details.empty() ? "elevation " : ", elevation ") + format_setting(*in.elevation_m) + " m";
+    return details.empty() ? in.case_name : in.case_name + ": " + details;
+}
+
 }  // namespace
 
 std::string svg_page(const PlotInput& in) {
@@ -123,14 +133,14 @@ std::string svg_page(const PlotInput& in) {
     svg.raw("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n");
     svg.raw("<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"210mm\" height=\"297mm\" viewBox=\"0 0 " +
             num(page_width) + " " + num(page_height) + "\">\n");
-    svg.raw("<title>convcast: " + escape_xml(in.case_name) + "</title>\n");
+    svg.raw("<title>convcast: " + escape_xml(page_title(in)) + "</title>\n");
     svg.raw("<style>");
     svg.raw(style_sheet);
     svg.raw("</style>\n");
     svg.raw("<rect x=\"0\" y=\"0\" width=\"210\" height=\"297\" fill=\"#fff\"/>\n");
 
     svg.open_group("id=\"heading\"");
-    svg.text({18, 10.5}, "convcast — " + in.case_name, "title");
+    svg.text({18, 10.5}, "convcast — " + page_title(in), "title");
     const double model_top_km = (in.nz - 1) * in.dz_m / 1000;
     svg.text({18, 15.5},
              "Grid: dz = " + format_setting(in.dz_m) + " m, nz = " + std::to_string(in.nz) + " levels (0 – " +

@@ -165,9 +165,9 @@ TEST_F(BatchRun, EveryCaseWritesThePlainRunsBytesAndTheSummaryHoldsItsRow) {
 
     // The readable table: a header and the rows in the order given.
     const std::vector<std::string> table = lines_of(slurp(dir_ / "stdout.txt"));
-    ASSERT_EQ(table.size(), order.size() + 1);
+    ASSERT_EQ(table.size(), order.size() + 2);  // two header lines: names, then units
     EXPECT_EQ(table[0].rfind("case ", 0), 0u);
-    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(table[i + 1].rfind(order[i] + " ", 0), 0u) << table[i + 1];
+    for (std::size_t i = 0; i < order.size(); ++i) EXPECT_EQ(table[i + 2].rfind(order[i] + " ", 0), 0u) << table[i + 2];
 }
 
 TEST_F(BatchRun, CaseFileShardQuietAndJson) {
@@ -189,12 +189,13 @@ TEST_F(BatchRun, CaseFileShardQuietAndJson) {
     EXPECT_EQ(cases.items[1]["case"].text, "bad");
     EXPECT_EQ(cases.items[2]["case"].text, "missing");
     const ReportValues a = report_values(dir_ / "a" / "output.dat");
-    EXPECT_DOUBLE_EQ(cases.items[0]["cloud_top_km"].number, std::stod(a.top));
+    EXPECT_DOUBLE_EQ(cases.items[0]["cloud_top_km_above_lowest_level"].number, std::stod(a.top));
     EXPECT_DOUBLE_EQ(cases.items[0]["updraft_ms"].number, std::stod(a.updraft));
-    EXPECT_DOUBLE_EQ(cases.items[0]["especially_dangerous_hail_top_km"].number, std::stod(a.severe_top));
+    EXPECT_DOUBLE_EQ(cases.items[0]["especially_dangerous_hail_top_km_above_lowest_level"].number,
+                     std::stod(a.severe_top));
     EXPECT_TRUE(cases.items[0]["thunderstorm"].boolean);
     EXPECT_EQ(cases.items[1]["exit_status"].number, 2);
-    EXPECT_EQ(cases.items[2]["cloud_top_km"].type, Json::Type::null);
+    EXPECT_EQ(cases.items[2]["cloud_top_km_above_lowest_level"].type, Json::Type::null);
 
     // Shard 2/2 takes the rest; the case list comes from stdin this time.
     EXPECT_EQ(shell("cd " + quoted(dir_.path()) + " && " + quoted(convcast_binary()) +
@@ -257,15 +258,16 @@ TEST(BatchCommand, InlineValuesCaseListsInPlaceAndCaseFoldersAfterDoubleDash) {
     EXPECT_EQ(rows[3][9], "2");
 }
 
-TEST(BatchCommand, SummaryThatCannotBeWrittenIsAFileError) {
+TEST(BatchCommand, ASummaryThatCannotBeWrittenStopsTheBatchBeforeItStarts) {
     ScratchDir dir;
-    // No model run: the one case is a folder that does not exist (status 2);
-    // the summary's folder does not exist either (status 4, the larger).
-    EXPECT_EQ(convcast_in(dir.path(), "run missing -q --summary no_folder/summary.json"), 4);
+    make_case(dir / "a", "oun_19970617_00z");
+    // The summary's folder does not exist: nothing runs, status 4.
+    EXPECT_EQ(convcast_in(dir.path(), "run a -q --summary no_folder/summary.json"), 4);
     const std::string err = slurp(dir / "stderr.txt");
-    EXPECT_NE(err.find("convcast: missing: missing: no such folder"), std::string::npos) << err;
-    EXPECT_NE(err.find("convcast: the summary file was not written: "), std::string::npos) << err;
+    EXPECT_NE(err.find("convcast: the summary file cannot be written, so nothing is run: "), std::string::npos) << err;
     EXPECT_NE(err.find("no_folder"), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir / "a" / "error.log"));
+    EXPECT_FALSE(fs::exists(dir / "a" / "output.dat"));
 }
 
 }  // namespace

@@ -182,7 +182,7 @@ TEST(PlotPage, DeepStormShowsBothPanelsWithAxesLegendsAndTheReport) {
 
     // The section: shaded water, hail and updraft contours, freezing level, both hail layers.
     const XmlElement& section = part(page, "section");
-    for (const char* text : {"Model time, min", "Height above ground, km", "60"})
+    for (const char* text : {"Model time, min", "Height above the lowest level, km", "60"})
         EXPECT_TRUE(has_text_containing(section, text)) << text;
     for (const char* shade : {"l1", "l3", "l5"}) EXPECT_FALSE(with_class(section, "rect", shade).empty()) << shade;
     for (const char* contour : {"hail1", "hail3", "up", "top-line"})

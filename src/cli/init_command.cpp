@@ -1,0 +1,155 @@
+// convcast init [CASE_DIR]: a new case folder, its in_settings.dat explained
+// entry by entry, and with --from its sounding imported.
+
+#include <cstdio>
+#include <exception>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/commands.h"
+#include "cli/exit_codes.h"
+#include "cli/import_report.h"
+#include "files/files.h"
+#include "formats/import.h"
+#include "io/case_info.h"
+#include "io/settings_files.h"
+
+namespace convcast {
+
+namespace {
+
+constexpr cli::CommandText init_text{
+    "init",
+    "usage: convcast init [CASE_DIR] [--from SOURCE] [--set NAME=VALUE ...] [--force]\n",
+    "Makes CASE_DIR (default: the current folder) a case folder: writes its\n"
+    "in_settings.dat with the default settings (those of the example case, which\n"
+    "grow realistic storms from real soundings), each entry's comment telling its\n"
+    "name, what it does, its unit and its default. With --from it also imports the\n"
+    "sounding SOURCE into CASE_DIR/input.dat, as 'convcast import SOURCE' does, and\n"
+    "writes CASE_DIR/case.json naming the source.\n"
+    "\n"
+    "  --from SOURCE     a sounding in any format 'convcast import' reads (a Wyoming\n"
+    "                    page, SPC %RAW%, IGRA2, IEM JSON, ARM netCDF, a CSV)\n"
+    "  --set NAME=VALUE  write VALUE for the setting NAME instead of its default;\n"
+    "                    repeatable ('convcast settings' lists the names)\n"
+    "  --force           overwrite files that are there already\n"
+    "  -h, --help        this text\n"
+    "\n"
+    "Then: 'cd CASE_DIR && convcast' runs the case, 'convcast plot' draws it.\n"
+    "\n"
+    "Exit status: 0 written; 1 usage error, or a file is there already without\n"
+    "--force (nothing written); 2 SOURCE cannot be read or is not a usable\n"
+    "sounding (nothing written); 4 a file cannot be written; 5 internal error.\n"};
+
+struct Options {
+    std::filesystem::path case_dir = ".";
+    std::optional<std::string> from;
+    std::vector<SettingAssignment> assignments;
+    bool force = false;
+};
+
+}  // namespace
+
+int init_command(std::span<const std::string_view> args) {
+    Options options;
+    cli::ArgumentParser parser(init_text);
+    parser.option({"--from"}, "the sounding file to import", [&](const cli::OptionValue& v) {
+              options.from = std::string(v.text);
+          })
+        .option({"--set"}, "NAME=VALUE, e.g. --set cloud_radius_m=2500",
+                [&](const cli::OptionValue& v) {
+                    try {
+                        options.assignments.push_back(parse_setting_assignment(v.text));
+                    } catch (const std::invalid_argument& e) {
+                        throw cli::UsageError("--set " + cli::quoted(v.text) + ": " + e.what());
+                    }
+                })
+        .flag({"--force"}, [&] { options.force = true; })
+        .arguments("CASE_DIR", 1, [&](const cli::Argument& a) { options.case_dir = std::filesystem::path(a.text); });
+    if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
+
+    std::error_code error;
+    if (std::filesystem::exists(options.case_dir, error) && !std::filesystem::is_directory(options.case_dir, error))
+        return parser.usage_error(cli::quoted(options.case_dir.string()) + " is a file, expected a case folder");
+    const std::filesystem::path settings_path = options.case_dir / "in_settings.dat";
+    const std::filesystem::path sounding_path = options.case_dir / "input.dat";
+    const std::filesystem::path info_path = options.case_dir / case_info_file_name;
+    std::vector<std::filesystem::path> targets = {settings_path};
+    if (options.from) targets.insert(targets.end(), {sounding_path, info_path});
+    if (!options.force)
+        for (const std::filesystem::path& target : targets)
+            if (std::filesystem::exists(target, error))
+                return parser.usage_error(target.string() + " is there already; --force overwrites it");
+    if (options.from && std::filesystem::exists(sounding_path, error) &&
+        std::filesystem::equivalent(*options.from, sounding_path, error))
+        return parser.usage_error(cli::quoted(*options.from) + " is the input.dat to be written; import it from "
+                                  "elsewhere or run the case as it is");
+
+    // Everything is read and made before the first file is written.
+    Settings settings = default_settings();
+    apply_assignments(settings, options.assignments);
+    std::string settings_bytes;
+    try {
+        settings_bytes = described_settings_file_bytes(settings);
+    } catch (const std::exception& e) {
+        return parser.usage_error(std::string("--set: ") + e.what());
+    }
+    ImportedSounding sounding;
+    if (options.from) {
+        try {
+            sounding = import_sounding_file(*options.from, ImportOptions{});
+        } catch (const ImportError& e) {
+            std::fprintf(stderr, "convcast: %s: %s\n", options.from->c_str(), e.what());
+            return exit_code::bad_input;
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "convcast: %s\n", e.what());
+            return exit_code::bad_input;
+        }
+        report_left_out(*options.from, sounding, ImportOptions{}.top_hpa);
+    }
+
+    try {
+        std::filesystem::create_directories(options.case_dir);
+        write_file_atomically(settings_path, settings_bytes);
+        if (options.from) {
+            write_file_atomically(sounding_path, format_input_dat(sounding));
+            CaseInfo info;
+            info.source = std::filesystem::path(*options.from).filename().string();
+            info.description = sounding.description;
+            write_file_atomically(info_path, case_info_json(info));
+        }
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convcast: %s\n", e.what());
+        return exit_code::file_error;
+    }
+
+    std::string changed;
+    for (const SettingAssignment& a : options.assignments)
+        changed += (changed.empty() ? " (" : ", ") + std::string(a.field->name) + "=" +
+                   setting_value_text(*a.field, setting_value(settings, *a.field));
+    if (!changed.empty()) changed += ")";
+    std::fprintf(stderr, "convcast: %s written: the default settings%s\n", settings_path.string().c_str(),
+                 changed.c_str());
+    if (options.from) {
+        std::string source(format_name(sounding.format));
+        if (sounding.sounding_count > 1)
+            source += ", sounding " + std::to_string(sounding.sounding_number) + " of " +
+                      std::to_string(sounding.sounding_count);
+        if (!sounding.description.empty()) source += ", " + sounding.description;
+        std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", options.from->c_str(),
+                     sounding.levels.size(), source.c_str(), sounding_path.string().c_str());
+        std::fprintf(stderr, "convcast: next: cd %s && convcast (or 'convcast --surface T,TD' with the afternoon's "
+                             "temperature and dew point), then 'convcast plot'\n",
+                     options.case_dir.string().c_str());
+    } else {
+        std::fprintf(stderr, "convcast: next: put the sounding in %s ('convcast import SOURCE -o %s'), then run the "
+                             "case\n",
+                     sounding_path.string().c_str(), sounding_path.string().c_str());
+    }
+    return exit_code::completed;
+}
+
+}  // namespace convcast

@@ -1,0 +1,52 @@
+#pragma once
+// case.json: what a case folder holds, for people: the station, the time of
+// the sounding, the station's elevation and the file it was imported from.
+// The run does not need it; the batch summary and the plot show it.
+//
+// The file is one JSON object (UTF-8); every key is optional, unknown keys
+// are passed over, so that writers may add their own:
+//
+//   {
+//     "station": "OUN",                  the station: identifier or name (string)
+//     "time": "1999-05-04T00:00Z",       the time of the sounding, ISO 8601 UTC (string)
+//     "elevation_m": 357,                the station's elevation, m above sea level (number)
+//     "source": "source.txt",            the file the sounding was imported from (string)
+//     "description": "72357 OUN Norman"  the source's own words on station and time (string)
+//   }
+
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+namespace convcast {
+
+inline constexpr const char* case_info_file_name = "case.json";
+
+struct CaseInfo {
+    std::string station;
+    std::string time;
+    std::optional<double> elevation_m;
+    std::string source;
+    std::string description;
+
+    [[nodiscard]] bool empty() const {
+        return station.empty() && time.empty() && !elevation_m && source.empty() && description.empty();
+    }
+};
+
+// A case.json that cannot be read: the message says where and what was expected.
+class CaseInfoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+// Reads the text of case.json. Throws CaseInfoError on text that is not one
+// JSON object, or on a known key whose value has the wrong type.
+[[nodiscard]] CaseInfo read_case_info(std::string_view text);
+
+// The text of case.json for `info`: the keys that are set, in the order
+// above, one a line; LF line ends.
+[[nodiscard]] std::string case_info_json(const CaseInfo& info);
+
+}  // namespace convcast

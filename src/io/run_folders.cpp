@@ -1,0 +1,185 @@
+#include "io/run_folders.h"
+
+#include <cmath>
+#include <exception>
+#include <limits>
+#include <vector>
+
+#include "common/number_reader.h"
+#include "common/run_stop.h"
+#include "common/text_output.h"
+#include "files/files.h"
+#include "forecast/settings_text.h"
+#include "sounding/sounding_file.h"
+
+namespace convcast {
+
+namespace {
+
+constexpr const char* settings_expected = "the 53 run settings";
+constexpr const char* sounding_expected = "the sounding: pressure, temperature, dew point per level";
+
+// The number before the unit at the end of a report line ("...: 14.2 км").
+double value_before_unit(std::string_view line) {
+    const std::size_t colon = line.rfind(':');
+    if (colon == std::string_view::npos) return std::numeric_limits<double>::quiet_NaN();
+    std::string_view rest = line.substr(colon + 1);
+    const std::size_t unit = rest.rfind(' ');
+    if (unit != std::string_view::npos) rest = rest.substr(0, unit);
+    while (!rest.empty() && rest.front() == ' ') rest.remove_prefix(1);
+    double value = 0;
+    return parse_real(rest, value) ? value : std::numeric_limits<double>::quiet_NaN();
+}
+
+// "  5.6  -   14.0 км": the bottom and the top of a layer.
+bool read_layer(std::string_view line, double& bottom, double& top) {
+    const std::size_t dash = line.find("  -  ");
+    if (dash == std::string_view::npos) return false;
+    const auto number = [](std::string_view text) {
+        while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
+        const std::size_t end = text.find(' ');
+        double value = 0;
+        return parse_real(text.substr(0, end), value) ? value : std::numeric_limits<double>::quiet_NaN();
+    };
+    bottom = number(line.substr(0, dash));
+    top = number(line.substr(dash + 5));
+    return true;
+}
+
+void write_if_changed(const std::filesystem::path& path, const std::string& bytes) {
+    std::error_code error;
+    if (std::filesystem::is_regular_file(path, error)) {
+        try {
+            if (read_file(path) == bytes) return;
+        } catch (const std::exception&) {
+            // unreadable: written anew below
+        }
+    }
+    try {
+        write_file_atomically(path, bytes);
+    } catch (const std::exception& e) {
+        throw RunStop(StopReason::file_error, e.what());
+    }
+}
+
+std::filesystem::file_time_type modified(const std::filesystem::path& path, bool& exists) {
+    std::error_code error;
+    const auto time = std::filesystem::last_write_time(path, error);
+    exists = !error;
+    return time;
+}
+
+}  // namespace
+
+std::optional<ForecastSummary> read_report(std::string_view bytes) {
+    std::vector<std::string> lines;
+    const std::string text = cp1251_to_utf8(bytes);
+    for (const TextLine& line : split_lines(text))
+        if (!is_blank_line(line.text)) lines.emplace_back(line.text);
+    if (lines.size() < 6) return std::nullopt;
+    const auto starts = [](const std::string& line, std::string_view start) { return line.rfind(start, 0) == 0; };
+    if (!starts(lines[0], "Максимальное значение высоты верхней границы облака:") ||
+        !starts(lines[1], "Максимальное значение вертикальной мощности облака:") ||
+        !starts(lines[2], "Максимальное значение вертикальной скорости:"))
+        return std::nullopt;
+    ForecastSummary s;
+    s.max_top_height_km = value_before_unit(lines[0]);
+    s.max_thickness_km = value_before_unit(lines[1]);
+    s.max_updraft_ms = value_before_unit(lines[2]);
+    std::size_t i = 3;
+    if (lines[i] == "Слой опасного града:" && i + 1 < lines.size()) {
+        if (!read_layer(lines[i + 1], s.dangerous_hail_bottom_km, s.dangerous_hail_top_km)) return std::nullopt;
+        i += 2;
+    } else if (lines[i] == "Град опасного размера в облаке отсутствует") {
+        ++i;
+    } else {
+        return std::nullopt;
+    }
+    if (i < lines.size() && lines[i] == "Слой особо опасного града:" && i + 1 < lines.size()) {
+        if (!read_layer(lines[i + 1], s.severe_hail_bottom_km, s.severe_hail_top_km)) return std::nullopt;
+        i += 2;
+    } else if (i < lines.size() && lines[i] == "Град особо опасного размера в облаке отсутствует") {
+        ++i;
+    } else {
+        return std::nullopt;
+    }
+    if (i + 1 >= lines.size() || lines[i] != "Прогноз грозы:") return std::nullopt;
+    if (lines[i + 1] == "Гроза прогнозируется.") s.thunderstorm_forecast = 1;
+    else if (lines[i + 1] == "Гроза не прогнозируется.") s.thunderstorm_forecast = 0;
+    else return std::nullopt;
+    return s;
+}
+
+RunInputs run_inputs(const std::filesystem::path& folder, const SettingsChoice& choice) {
+    return {choice.file ? std::filesystem::path(*choice.file) : folder / "in_settings.dat", folder / "input.dat"};
+}
+
+bool report_is_newer(const std::filesystem::path& report_folder, const RunInputs& inputs) {
+    bool exists = false;
+    const auto report = modified(report_folder / "output.dat", exists);
+    if (!exists) return false;
+    for (const std::filesystem::path& input : {inputs.settings, inputs.sounding}) {
+        const auto time = modified(input, exists);
+        if (!exists || !(report > time)) return false;
+    }
+    return true;
+}
+
+void prepare_run_folder(const std::filesystem::path& case_folder, const std::filesystem::path& run_folder,
+                        const SettingsChoice& choice, const SettingAssignment& varied) {
+    const RunInputs inputs = run_inputs(case_folder, choice);
+    const std::string settings_name = choice.file ? *choice.file : std::string("in_settings.dat");
+    const std::string settings_text = read_run_input(inputs.settings, settings_expected);
+    (void)read_settings(settings_text, settings_name);  // its faults first, as in the plain run
+    const std::string sounding_text = read_run_input(inputs.sounding, sounding_expected);
+    const Sounding sounding = read_sounding_levels(sounding_text);
+
+    std::vector<SettingAssignment> values =
+        choice.values_for(sounding.level_count > 0 ? sounding.pressure_hpa[1] : 0);
+    values.push_back(varied);
+    const std::string settings_bytes = settings_text_with_values(settings_text, values, settings_name);
+
+    std::error_code error;
+    std::filesystem::create_directories(run_folder, error);
+    if (error) throw RunStop(StopReason::file_error, run_folder.string() + ": cannot be made: " + error.message());
+    write_if_changed(run_folder / "input.dat", sounding_text);
+    write_if_changed(run_folder / "in_settings.dat", settings_bytes);
+    const std::filesystem::path info = case_folder / case_info_file_name;
+    if (std::filesystem::is_regular_file(info, error)) {
+        try {
+            write_if_changed(run_folder / case_info_file_name, read_file(info));
+        } catch (const std::exception& e) {
+            throw RunStop(StopReason::file_error, e.what());
+        }
+    }
+}
+
+RunResult recall_run(const std::filesystem::path& folder, const SettingsChoice& choice) {
+    RunResult result;
+    try {
+        result.case_info = load_case_info(folder, result.notes);
+        const RunInputs inputs = run_inputs(folder, choice);
+        const std::string settings_name = choice.file ? *choice.file : std::string("in_settings.dat");
+        Settings settings = read_settings(read_run_input(inputs.settings, settings_expected), settings_name);
+        double lowest = 0;
+        if (choice.surface) {
+            const Sounding sounding = read_sounding_levels(read_run_input(inputs.sounding, sounding_expected));
+            if (sounding.level_count > 0) lowest = sounding.pressure_hpa[1];
+        }
+        result.changed_settings = choice.values_for(lowest);
+        apply_assignments(settings, result.changed_settings);
+        result.settings = settings;
+        const std::optional<ForecastSummary> summary = read_report(read_file(folder / "output.dat"));
+        if (!summary) throw RunStop(StopReason::input_error, (folder / "output.dat").string() + ": is no report");
+        result.summary = *summary;
+    } catch (const RunStop& stop) {
+        result.outcome = stop.reason() == StopReason::input_error ? RunOutcome::input_error : RunOutcome::file_error;
+        result.message = stop.what();
+    } catch (const std::exception& e) {
+        result.outcome = RunOutcome::input_error;
+        result.message = e.what();
+    }
+    return result;
+}
+
+}  // namespace convcast

@@ -1,0 +1,80 @@
+#pragma once
+// Settings files beside the plain run's reading of them: the values that a
+// command line gives in place of a file's, the file of `convcast init`, and a
+// file rewritten with some of its values changed.
+
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/records.h"
+#include "common/settings.h"
+
+namespace convcast {
+
+// --surface T,TD: the temperature and dew point at the ground.
+struct SurfaceValues {
+    double temperature_c = 0;
+    double dew_point_c = 0;
+};
+
+// The adjustments of --surface taper to zero this far above the ground: at the
+// lowest level's pressure minus 150 hPa (688 hPa over Denver's 838 hPa, 850 hPa
+// over a 1000 hPa sea-level station), so that they cover the boundary layer
+// whatever the station's elevation.
+inline constexpr double surface_adjustment_depth_hpa = 150;
+
+// Reads "T,TD" (two real numbers, °C, the dew point not above the
+// temperature). Throws std::invalid_argument with an English sentence.
+[[nodiscard]] SurfaceValues parse_surface_values(std::string_view text);
+
+// The settings that --surface sets for a sounding whose lowest level has
+// `lowest_pressure_hpa`: both adjustments on, the surface values, and the top
+// pressure surface_adjustment_depth_hpa above the ground.
+[[nodiscard]] std::vector<SettingAssignment> surface_assignments(const SurfaceValues& surface,
+                                                                 double lowest_pressure_hpa);
+
+// Where the settings of a run come from and what the command line changes in
+// them. Applied in memory: no settings file is rewritten.
+struct SettingsChoice {
+    // Read instead of the case folder's in_settings.dat (--settings FILE).
+    std::optional<std::string> file;
+    // --surface T,TD, applied before the assignments.
+    std::optional<SurfaceValues> surface;
+    // --set NAME=VALUE, in the order given; a later one for a name wins.
+    std::vector<SettingAssignment> assignments;
+
+    [[nodiscard]] bool changes_values() const { return surface.has_value() || !assignments.empty(); }
+
+    // The settings whose values the choice gives, in file order.
+    [[nodiscard]] std::vector<const SettingField*> changed_fields() const;
+
+    // The values for a sounding whose lowest level has `lowest_pressure_hpa`
+    // (--surface first, then the assignments), one per setting, in file order.
+    [[nodiscard]] std::vector<SettingAssignment> values_for(double lowest_pressure_hpa) const;
+};
+
+// Applies the assignments to `settings` in order.
+void apply_assignments(Settings& settings, const std::vector<SettingAssignment>& assignments);
+
+// A value as in_settings.dat holds it: an integer as digits, a real as
+// settings_file_bytes writes it ("3000.0", "0.1").
+[[nodiscard]] std::string setting_value_text(const SettingField& field, double value);
+
+// The content of a settings file with the value of each assignment written
+// in place of the entry's value; every other byte (comments, remarks after the
+// value, line ends) is kept. Throws RunStop(input_error) as read_settings does
+// when `content` is no settings file.
+[[nodiscard]] std::string settings_text_with_values(std::string_view content,
+                                                    const std::vector<SettingAssignment>& assignments,
+                                                    const std::string& file_name = "in_settings.dat");
+
+// in_settings.dat as `convcast init` writes it: the bytes of
+// settings_file_bytes, each entry's first comment line followed by
+// " | NAME: what it is" and its second one led by "Unit: UNIT. Default:
+// VALUE." (Windows-1251, CRLF), so that the file explains itself; read_settings
+// reads it as any other.
+[[nodiscard]] std::string described_settings_file_bytes(const Settings& settings);
+
+}  // namespace convcast

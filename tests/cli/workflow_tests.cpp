@@ -1,0 +1,499 @@
+// The way from a data feed to a forecast with the program alone: init,
+// settings by name on the command line, --surface, the notes on the console,
+// `convcast DIR`, and sweeps, station columns and Ctrl-C in a batch.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <fcntl.h>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "common/text_output.h"
+#include "forecast/settings_fixture.h"
+#include "forecast/settings_text.h"
+#include "test_support.h"
+#include "tools/batch/readers.h"
+#include "tools/trace/program.h"
+
+extern char** environ;
+
+namespace convcast {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+using testing::make_case;
+using testing::ProgramRun;
+using testing::ScratchDir;
+using testing::slurp;
+using testing::spit;
+
+// `convcast ARGS` in `folder`; the console is captured outside it, in `capture`.
+ProgramRun convcast(const fs::path& folder, const std::vector<std::string>& args, const fs::path& capture) {
+    return testing::run_program(folder, args, capture);
+}
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> lines;
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != std::string::npos; start = end + 1)
+        lines.push_back(text.substr(start, end - start));
+    return lines;
+}
+
+fs::path sounding_source(const std::string& name, const std::string& file) {
+    return testing::soundings_dir() / name / file;
+}
+
+TEST(Init, WritesTheDefaultSettingsExplainedAndImportsTheSounding) {
+    ScratchDir dir;
+    const ProgramRun run = convcast(
+        dir.path(), {"init", "case", "--from", sounding_source("oun_19990504_00z", "source.txt").string()}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const fs::path c = dir / "case";
+    EXPECT_EQ(slurp(c / "input.dat"), slurp(sounding_source("oun_19990504_00z", "input.dat")));
+    const std::string settings = slurp(c / "in_settings.dat");
+    const Settings read = read_settings(settings);
+    for (const SettingField& field : setting_fields())
+        EXPECT_EQ(setting_value(read, field), field.default_value) << field.name;
+    EXPECT_THAT(cp1251_to_utf8(settings), HasSubstr("| cloud_radius_m: radius of the cloud column"));
+    EXPECT_THAT(cp1251_to_utf8(settings), HasSubstr("Unit: m. Default: 3000.0."));
+    EXPECT_EQ(slurp(c / "case.json"), "{\n  \"source\": \"source.txt\"\n}\n");
+    EXPECT_THAT(run.err, HasSubstr("convcast: case/in_settings.dat written: the default settings\n"));
+    EXPECT_THAT(run.err, HasSubstr("30 levels (Wyoming TEXT:LIST) written to case/input.dat"));
+    EXPECT_THAT(run.err, HasSubstr("line 5: level left out"));
+}
+
+TEST(Init, RefusesToOverwriteWithoutForceAndTakesValuesByName) {
+    ScratchDir dir;
+    ASSERT_EQ(convcast(dir.path(), {"init"}, dir.path()).status, 0);
+    ASSERT_TRUE(fs::exists(dir / "in_settings.dat"));
+    EXPECT_FALSE(fs::exists(dir / "input.dat"));
+    spit(dir / "in_settings.dat", "mine");
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"init"}, 1, "convcast init: ./in_settings.dat is there already; --force overwrites it"},
+        {{"init", "."}, 1, "is there already; --force overwrites it"},
+        {{"init", "--set", "cloud_radus_m=1"}, 1, "unknown setting 'cloud_radus_m'; did you mean cloud_radius_m?"},
+        {{"init", "--force", "--from", "missing.txt"}, 2, "missing.txt"},
+        {{"init", "--force", "--from", (testing::soundings_dir() / "README.md").string()}, 2, "README.md"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back());
+        const ProgramRun run = convcast(dir.path(), c.args, dir.path());
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_THAT(run.err, HasSubstr(c.err));
+        EXPECT_EQ(slurp(dir / "in_settings.dat"), "mine");  // nothing written
+        EXPECT_FALSE(fs::exists(dir / "input.dat"));
+    }
+    const ProgramRun forced =
+        convcast(dir.path(), {"init", "--force", "--set", "cloud_radius_m=2500", "--set", "nz=41"}, dir.path());
+    ASSERT_EQ(forced.status, 0) << forced.err;
+    EXPECT_THAT(forced.err, HasSubstr("written: the default settings (cloud_radius_m=2500.0, nz=41)"));
+    const Settings s = read_settings(slurp(dir / "in_settings.dat"));
+    EXPECT_EQ(s.cloud_radius_m, 2500);
+    EXPECT_EQ(s.nz, 41);
+    EXPECT_EQ(s.dz_m, 200);
+}
+
+TEST(SettingsCommand, ListsTheValuesByNameMarkingThoseThatDiffer) {
+    ScratchDir dir;
+    spit(dir / "in_settings.dat", testing::settings_text({{33, "2500.0"}, {3, "0"}, {6, "30,9"}}));
+    const ProgramRun run = convcast(dir.path(), {"settings"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::vector<std::string> lines = lines_of(run.out);
+    ASSERT_EQ(lines.size(), 54u);
+    EXPECT_EQ(lines[0], "in_settings.dat: 3 of the 53 settings differ from the defaults (marked *)");
+    EXPECT_THAT(lines[3], StartsWith("*  3  thinning_on "));
+    EXPECT_THAT(lines[3], HasSubstr(" 0 "));
+    EXPECT_THAT(lines[3], HasSubstr("(default 1)"));
+    EXPECT_THAT(lines[33], StartsWith("* 33  cloud_radius_m "));
+    EXPECT_THAT(lines[33], HasSubstr("2500.0  m "));
+    EXPECT_THAT(lines[33], ::testing::EndsWith("(default 3000.0)"));
+    EXPECT_THAT(lines[13], StartsWith("  13  nz "));
+    EXPECT_THAT(lines[13], Not(HasSubstr("default")));
+    EXPECT_THAT(lines[6], HasSubstr("30.0  °C "));
+    // The decimal comma: read as the file defines it, and noted.
+    EXPECT_THAT(run.err, HasSubstr("convcast: note: in_settings.dat:18: entry 6 (t_surface_c): \"30,9\" is read as 30"));
+
+    fs::create_directories(dir / "case");
+    spit(dir / "case" / "in_settings.dat", testing::settings_text());
+    const ProgramRun folder = convcast(dir.path(), {"settings", "case"}, dir.path());
+    EXPECT_EQ(folder.status, 0);
+    EXPECT_THAT(folder.out, StartsWith("case/in_settings.dat: 0 of the 53 settings differ"));
+    EXPECT_EQ(convcast(dir.path(), {"settings", "none.dat"}, dir.path()).status, 2);
+    spit(dir / "bad.dat", testing::settings_text({{13, "81.0"}}));
+    const ProgramRun bad = convcast(dir.path(), {"settings", "bad.dat"}, dir.path());
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_THAT(bad.err, HasSubstr("convcast: bad.dat:39: entry 13 (nz)"));
+}
+
+// The forecaster's way: a Wyoming page, the afternoon's surface values, the page.
+TEST(ForecastersPath, InitFromAFeedThenSurfaceValuesThenThePlot) {
+    ScratchDir dir;
+    ASSERT_EQ(convcast(dir.path(),
+                       {"init", "case", "--from", sounding_source("oun_19990504_00z", "source.txt").string()},
+                       dir.path())
+                  .status,
+              0);
+    const fs::path c = dir / "case";
+    const std::string settings = slurp(c / "in_settings.dat");
+    const ProgramRun run = convcast(c, {"--surface", "33,12"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_EQ(run.out, "Расчет окончен.\n");
+    EXPECT_THAT(run.err, HasSubstr("convcast: settings for this run: t_adjust_on=1, t_surface_c=33.0, "
+                                   "t_adjust_top_hpa=809.0, td_adjust_on=1, td_surface_c=12.0, "
+                                   "td_adjust_top_hpa=809.0 (in_settings.dat is not rewritten)"));
+    EXPECT_EQ(slurp(c / "in_settings.dat"), settings);
+    const std::string adjusted = slurp(c / "output.dat");
+
+    const ProgramRun plot = convcast(c, {"plot"}, dir.path());
+    ASSERT_EQ(plot.status, 0) << plot.err;
+    EXPECT_THAT(slurp(c / "case.svg"), HasSubstr("</svg>"));
+    EXPECT_NE(slurp(c / "output.dat"), adjusted);  // the plot's run is the plain one: no --surface
+
+    const ProgramRun adjusted_plot = convcast(c, {"plot", "--surface", "33,12"}, dir.path());
+    ASSERT_EQ(adjusted_plot.status, 0) << adjusted_plot.err;
+    EXPECT_EQ(slurp(c / "output.dat"), adjusted);
+}
+
+// Denver, 30 July 2016 12Z: the ground is at 838 hPa.
+TEST(SurfaceValues, TakeEffectAtDenverWhereTheAdjustmentTo850HectopascalsChangesNothing) {
+    ScratchDir plain, at_850, surface;
+    for (const ScratchDir* d : {&plain, &at_850, &surface}) make_case(d->path(), "den_20160730_12z");
+    ASSERT_EQ(convcast(plain.path(), {}, plain.path()).status, 0);
+
+    const ProgramRun note = convcast(
+        at_850.path(), {"--set", "t_adjust_on=1", "--set", "td_adjust_on=1", "--set", "t_surface_c=33", "--set",
+                        "td_surface_c=12"},
+        at_850.path());
+    ASSERT_EQ(note.status, 0) << note.err;
+    EXPECT_THAT(note.err, HasSubstr("convcast: note: the temperature adjustment is on (setting 5, t_adjust_on) but "
+                                    "changes no level: its top pressure, 850 hPa (setting 7, t_adjust_top_hpa), is at "
+                                    "or above the lowest level's pressure, 838 hPa"));
+    EXPECT_THAT(note.err, HasSubstr("convcast: note: the dew-point adjustment is on (setting 8, td_adjust_on)"));
+    EXPECT_EQ(slurp(at_850 / "output.dat"), slurp(plain / "output.dat"));
+
+    const ProgramRun s = convcast(surface.path(), {"--surface=33,12"}, surface.path());
+    ASSERT_EQ(s.status, 0) << s.err;
+    EXPECT_THAT(s.err, Not(HasSubstr("note:")));
+    EXPECT_THAT(s.err, HasSubstr("t_adjust_top_hpa=688.0"));
+    EXPECT_NE(slurp(surface / "output.dat"), slurp(plain / "output.dat"));
+    EXPECT_NE(slurp(surface / "fort.99"), slurp(plain / "fort.99"));
+}
+
+TEST(Console, EveryMendedMessageReachesTheConsole) {
+    const std::string oun = slurp(sounding_source("oun_19970617_00z", "input.dat"));
+    std::string kelvin, pascals, hot;
+    for (const std::string& line : lines_of(oun)) {
+        double p = 0, t = 0, td = 0;
+        std::sscanf(line.c_str(), "%lf %lf %lf", &p, &t, &td);
+        kelvin += std::to_string(p) + " " + std::to_string(t + 273.15) + " " + std::to_string(td + 273.15) + "\n";
+        pascals += std::to_string(p * 100) + " " + std::to_string(t) + " " + std::to_string(td) + "\n";
+    }
+    hot = "1000 55 52\n900 52 10\n800 5 -5\n700 -5 -15\n500 -20 -40\n";
+    std::string many;
+    for (int i = 0; i < 1200; ++i)
+        many += std::to_string(999.0 - i * 0.75) + " " + std::to_string(20 - i * 0.01) + " " +
+                std::to_string(10 - i * 0.01) + "\n";
+    const std::string russian_shifted = [] {
+        std::string example = slurp(testing::example_case() / "in_settings.dat");
+        example.erase(example.find("200.0\r\n"), 7);
+        return example;
+    }();
+    const struct {
+        const char* name;
+        std::string sounding;
+        std::string settings;
+        int status;
+        std::vector<std::string> err;
+    } cases[] = {
+        {"strange values", hot, testing::settings_text(), 0,
+         {"convcast: note: input.dat: 3 warnings in error.log: 2 strange temperatures (levels 1-2), 1 strange dew "
+          "point (level 1) (above 50 C or below -100 C)\n"}},
+        {"pascals", pascals, testing::settings_text(), 0,
+         {"convcast: note: input.dat: the lowest level's pressure is 96200 hPa, above 1100 hPa, more than air at the "
+          "ground has: the pressures look like Pa, and input.dat takes hPa\n"}},
+        {"kelvin", kelvin, testing::settings_text(), 2,
+         {"convcast: note: input.dat: temperatures up to 304.75 C (level 1) and dew points up to 296.15 C (level 1), "
+          "above 60 C, hotter than any air: they look like kelvin",
+          "look like kelvin: input.dat takes degrees Celsius (subtract 273.15)\n",
+          "convcast: note: input.dat: 78 warnings in error.log: 39 strange temperatures (levels 1-39), 39 strange dew "
+          "points (levels 1-39)"}},
+        {"decimal comma", oun, testing::settings_text({{33, "3000,5"}}), 0,
+         {"convcast: note: in_settings.dat:99: entry 33 (cloud_radius_m): \"3000,5\" is read as 3000: a comma ends "
+          "the value (a decimal fraction takes a point: 3000.5)\n"}},
+        {"too many levels, thinning off", many, testing::settings_text({{3, "0"}}), 2,
+         {"convcast: input.dat: the sounding keeps 1200 levels and thinning is off; at most 40 are allowed: turn "
+          "thinning on (setting 3, thinning_on = 1) or raise its step (setting 4, thinning_min_dp_hpa) (the entry is "
+          "in error.log, whose count field shows *** above 999)\n"}},
+        {"Russian comment text", oun, russian_shifted, 2,
+         {"convcast: in_settings.dat:39: entry 13 (nz): found \"14. Шаг модели по времени, с.\", expected an "
+          "integer"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        spit(dir / "in_settings.dat", c.settings);
+        spit(dir / "input.dat", c.sounding);
+        const ProgramRun run = convcast(dir.path(), {}, dir.path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        for (const std::string& part : c.err) EXPECT_THAT(run.err, HasSubstr(part));
+    }
+}
+
+TEST(Commands, SettingsByNameAreCheckedAlikeEverywhere) {
+    ScratchDir dir;
+    make_case(dir.path(), "oun_19970617_00z");
+    const std::string settings = slurp(dir / "in_settings.dat");
+    for (const std::vector<std::string>& prefix :
+         {std::vector<std::string>{}, {"run", "."}, {"trace"}, {"plot"}}) {
+        const std::string name = prefix.empty() ? "the plain run" : prefix.front();
+        SCOPED_TRACE(name);
+        const std::string who = prefix.empty() ? "convcast: " : "convcast " + prefix.front() + ": ";
+        const struct {
+            std::vector<std::string> args;
+            std::string message;
+        } cases[] = {
+            {{"--set", "cloud_radus_m=2500"},
+             "--set 'cloud_radus_m=2500': unknown setting 'cloud_radus_m'; did you mean cloud_radius_m?"},
+            {{"--set", "nz=81.5"}, "--set 'nz=81.5': nz '81.5': expected an integer (digits only) (setting 13)"},
+            {{"--set=dz_m"}, "--set 'dz_m': 'dz_m': expected NAME=VALUE"},
+            {{"--surface", "12,33"}, "--surface '12,33': the dew point 33 °C is above the temperature 12 °C"},
+            {{"--settings", "none.dat"}, "--settings 'none.dat': no such file"},
+        };
+        for (const auto& c : cases) {
+            std::vector<std::string> args = prefix;
+            args.insert(args.end(), c.args.begin(), c.args.end());
+            const ProgramRun run = convcast(dir.path(), args, dir.path());
+            EXPECT_EQ(run.status, 1) << c.message;
+            EXPECT_THAT(run.err, StartsWith(who + c.message)) << run.err;
+        }
+        EXPECT_FALSE(fs::exists(dir / "error.log"));
+    }
+    // Given well, each runs with the value, and the case's file stays.
+    for (const std::vector<std::string>& args :
+         {std::vector<std::string>{"--set", "nz=41"}, {"trace", "--set", "nz=41"}, {"plot", "--set=nz=41"},
+          {"run", ".", "--set", "nz=41"}}) {
+        const ProgramRun run = convcast(dir.path(), args, dir.path());
+        EXPECT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(slurp(dir / "in_settings.dat"), settings);
+    }
+}
+
+TEST(Commands, AFolderAloneIsDrawnAsByPlot) {
+    ScratchDir dir;
+    make_case(dir / "den", "den_20160730_12z");
+    spit(dir / "den" / "case.json",
+         "{\"station\": \"DNR\", \"time\": \"2016-07-30 12Z\", \"elevation_m\": 1611, \"source\": \"source.json\"}\n");
+    const ProgramRun run = convcast(dir.path(), {"den"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string page = slurp(dir / "den" / "case.svg");
+    EXPECT_THAT(page, HasSubstr("<title>convcast: den: DNR 2016-07-30 12Z, elevation 1611 m</title>"));
+    EXPECT_THAT(page, HasSubstr(">convcast — den: DNR 2016-07-30 12Z, elevation 1611 m</text>"));
+    EXPECT_THAT(page, HasSubstr("Height above the lowest level, km"));
+    EXPECT_EQ(convcast(dir.path(), {"no_such_folder"}, dir.path()).status, 1);
+}
+
+TEST(Commands, TheHelpNamesTheInputsAndTheFirstSteps) {
+    ScratchDir dir;
+    const ProgramRun help = convcast(dir.path(), {"help"}, dir.path());
+    EXPECT_EQ(help.status, 0);
+    for (const char* part : {"in_settings.dat", "input.dat", "convcast init CASE --from SOUNDING",
+                             "cd CASE && convcast", "convcast plot", "--surface T,TD", "convcast settings [FILE]"})
+        EXPECT_THAT(help.out, HasSubstr(part));
+    for (const char* command : {"init", "settings"}) {
+        const ProgramRun h = convcast(dir.path(), {"help", command}, dir.path());
+        EXPECT_EQ(h.status, 0);
+        EXPECT_THAT(h.out, StartsWith(std::string("usage: convcast ") + command));
+    }
+}
+
+// The researcher's way: several soundings, one setting over five values, one CSV.
+TEST(Sweep, SeveralSoundingsTimesFiveValuesInOneCommand) {
+    ScratchDir dir;
+    const std::vector<std::string> names = {"oun_19970617_00z", "den_20160730_12z", "tbw_20000721_00z"};
+    for (const std::string& name : names) make_case(dir / name, name);
+    spit(dir / "den_20160730_12z" / "case.json", "{\"station\": \"DNR\", \"time\": \"2016-07-30T12:00Z\"}\n");
+    std::vector<std::string> args = {"run"};
+    args.insert(args.end(), names.begin(), names.end());
+    args.insert(args.end(), {"--vary", "cloud_radius_m=2000:4000:500", "--summary", "sweep.csv", "-j", "4"});
+    const ProgramRun run = convcast(dir.path(), args, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_THAT(run.err, HasSubstr("convcast: 15 runs in "));
+
+    const auto rows = testing::parse_csv(slurp(dir / "sweep.csv"));
+    ASSERT_EQ(rows.size(), 16u);
+    EXPECT_EQ(std::vector<std::string>(rows[0].begin(), rows[0].begin() + 5),
+              (std::vector<std::string>{"case", "station", "time", "cloud_radius_m",
+                                        "cloud_top_km_above_lowest_level"}));
+    const char* values[] = {"2000.0", "2500.0", "3000.0", "3500.0", "4000.0"};
+    for (std::size_t i = 0; i < 15; ++i) {
+        const auto& row = rows[i + 1];
+        SCOPED_TRACE(row[0] + " " + row[3]);
+        EXPECT_EQ(row[0], names[i / 5]);
+        EXPECT_EQ(row[1], i / 5 == 1 ? "DNR" : "");
+        EXPECT_EQ(row[3], values[i % 5]);
+        EXPECT_EQ(row[13], "completed");
+        const fs::path sub = dir / names[i / 5] / ("cloud_radius_m=" + std::string(values[i % 5]).substr(0, 4));
+        EXPECT_TRUE(fs::exists(sub / "output.dat")) << sub;
+    }
+    // The subfolder runs as the plain run there: same bytes.
+    const fs::path sub = dir / "tbw_20000721_00z" / "cloud_radius_m=2500";
+    const std::string report = slurp(sub / "output.dat");
+    EXPECT_EQ(convcast(sub, {}, dir.path()).status, 0);
+    EXPECT_EQ(slurp(sub / "output.dat"), report);
+    EXPECT_FALSE(fs::exists(dir / "tbw_20000721_00z" / "output.dat"));  // the case folder is left alone
+
+    // Once more with --skip-done: nothing runs, the rows come back.
+    const ProgramRun again = convcast(dir.path(), [&] {
+        std::vector<std::string> a = args;
+        a.push_back("--skip-done");
+        return a;
+    }(), dir.path());
+    ASSERT_EQ(again.status, 0) << again.err;
+    const auto skipped = testing::parse_csv(slurp(dir / "sweep.csv"));
+    ASSERT_EQ(skipped.size(), 16u);
+    for (std::size_t i = 1; i < 16; ++i) {
+        EXPECT_EQ(skipped[i][13], "skipped");
+        EXPECT_EQ(std::vector<std::string>(skipped[i].begin(), skipped[i].begin() + 12),
+                  std::vector<std::string>(rows[i].begin(), rows[i].begin() + 12));
+    }
+}
+
+TEST(Sweep, RefusedCommandLines) {
+    ScratchDir dir;
+    make_case(dir / "a", "oun_19970617_00z");
+    const std::pair<std::vector<std::string>, const char*> cases[] = {
+        {{"run", "a", "--vary", "nz=41,81", "--set", "nz=61"},
+         "--vary nz: the setting is also given by --set; a varied setting takes its values from --vary alone"},
+        {{"run", "a", "--vary", "t_surface_c=20,30", "--surface", "30,20"}, "also given by --surface"},
+        {{"run", "a", "--vary", "nz=41", "--vary", "dz_m=100"}, "--vary is given twice"},
+        {{"run", "a", "--vary", "nz=41:81:0"}, "the STEP must lead from A to B"},
+        {{"run", "a", "--vary", "nzz=41"}, "unknown setting 'nzz'; did you mean nz?"},
+    };
+    for (const auto& [args, message] : cases) {
+        const ProgramRun run = convcast(dir.path(), args, dir.path());
+        EXPECT_EQ(run.status, 1) << message;
+        EXPECT_THAT(run.err, HasSubstr(message));
+        EXPECT_FALSE(fs::exists(dir / "a" / "error.log"));
+    }
+}
+
+TEST(BatchSettings, EveryChangedSettingHasAColumnAndOneFileServesAllCases) {
+    ScratchDir dir;
+    make_case(dir / "a", "oun_19970617_00z");
+    make_case(dir / "b", "den_20160730_12z");
+    spit(dir / "a" / "in_settings.dat", "not a settings file: --settings replaces it");
+    spit(dir / "shared.dat", testing::settings_text({{33, "2500.0"}}));
+    const ProgramRun run = convcast(
+        dir.path(), {"run", "a", "b", "--settings", "shared.dat", "--surface", "30,15", "--set", "nz=61", "-q",
+                     "--summary", "s.json"},
+        dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const testing::Json doc = testing::JsonReader::parse(slurp(dir / "s.json"));
+    const testing::Json& a = doc["cases"].items[0];
+    const testing::Json& b = doc["cases"].items[1];
+    EXPECT_EQ(a["nz"].number, 61);
+    EXPECT_EQ(a["t_adjust_on"].number, 1);
+    EXPECT_EQ(a["t_surface_c"].number, 30);
+    EXPECT_EQ(a["td_surface_c"].number, 15);
+    EXPECT_EQ(a["t_adjust_top_hpa"].number, 962 - 150);  // each case's own ground
+    EXPECT_EQ(b["t_adjust_top_hpa"].number, 838 - 150);
+    EXPECT_THROW((void)a["cloud_radius_m"], std::runtime_error);  // the file's value: no column
+    EXPECT_EQ(slurp(dir / "a" / "in_settings.dat"), "not a settings file: --settings replaces it");
+}
+
+// Waits until `path` holds at least `lines` lines, for at most a minute.
+bool wait_for_lines(const fs::path& path, std::size_t lines) {
+    for (int i = 0; i < 600; ++i) {
+        if (lines_of(slurp(path)).size() >= lines) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// Waits until `path` holds `text`, for at most a minute.
+bool wait_for_text(const fs::path& path, const std::string& text) {
+    for (int i = 0; i < 600; ++i) {
+        if (slurp(path).find(text) != std::string::npos) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return false;
+}
+
+// 40 runs of 40,000 steps, two at a time: the batch is far from its end when
+// its first row is written, and Ctrl-C comes then.
+TEST(Interrupt, CtrlCKeepsTheRowsDoneAndEndsWith130) {
+    ScratchDir dir;
+    std::vector<std::string> args = {testing::convcast_binary().string(), "run", "-j", "2", "--set",
+                                     "step_count=40000", "--summary", (dir / "s.csv").string()};
+    std::vector<fs::path> cases;
+    for (int i = 0; i < 40; ++i) {
+        char name[8];
+        std::snprintf(name, sizeof name, "c%02d", i);
+        cases.push_back(dir / name);
+        make_case(cases.back(), "oun_19970617_00z");
+        args.push_back(cases.back().string());
+    }
+    for (const int interrupts : {1, 2}) {
+        SCOPED_TRACE(interrupts);
+        for (const fs::path& c : cases) fs::remove(c / "output.dat");
+        fs::remove(dir / "s.csv");
+        std::vector<char*> argv;
+        for (std::string& a : args) argv.push_back(a.data());
+        argv.push_back(nullptr);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        const std::string err = (dir / "err.txt").string(), out = (dir / "out.txt").string();
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        pid_t pid = 0;
+        ASSERT_EQ(posix_spawn(&pid, argv[0], &actions, nullptr, argv.data(), environ), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        // The header, then a first row: the batch is under way.
+        const bool started = wait_for_lines(dir / "s.csv", 2);
+        kill(pid, SIGINT);
+        // The second only once the first is taken: two pending signals would be one.
+        if (interrupts == 2 && wait_for_text(dir / "err.txt", "convcast: interrupted: no further run")) kill(pid, SIGINT);
+        int raw = 0;
+        waitpid(pid, &raw, 0);
+        ASSERT_TRUE(started);
+        ASSERT_TRUE(WIFEXITED(raw));
+        EXPECT_EQ(WEXITSTATUS(raw), 130);
+
+        const auto rows = testing::parse_csv(slurp(dir / "s.csv"));
+        ASSERT_GE(rows.size(), 2u);
+        ASSERT_LT(rows.size(), 41u);
+        // The rows are the runs that finished: their output.dat is there, the others' not.
+        std::size_t with_report = 0;
+        for (const fs::path& c : cases) with_report += fs::exists(c / "output.dat");
+        EXPECT_EQ(with_report, rows.size() - 1);
+        for (std::size_t r = 1; r < rows.size(); ++r) {
+            EXPECT_EQ(rows[r][11], "completed");
+            EXPECT_TRUE(fs::exists(fs::path(rows[r][0]) / "output.dat")) << rows[r][0];
+        }
+        const std::string console = slurp(dir / "err.txt");
+        EXPECT_THAT(console, HasSubstr("convcast: interrupted: no further run is started"));
+        EXPECT_THAT(console, HasSubstr("convcast: interrupted: " + std::to_string(rows.size() - 1) +
+                                       " of the 40 cases ran; "));
+        if (interrupts == 2) {
+            EXPECT_THAT(console, HasSubstr("convcast: interrupted again: the running runs are abandoned"));
+        }
+    }
+}
+
+}  // namespace
+}  // namespace convcast

@@ -1,0 +1,309 @@
+// Sweeps, settings by name, case.json and --skip-done in the batch library:
+// the runs planned, the folders written, the summary's extra columns.
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "forecast/report_text.h"
+#include "forecast/settings_text.h"
+#include "io/run_folders.h"
+#include "readers.h"
+#include "test_support.h"
+#include "tools/batch/batch.h"
+
+namespace convcast::batch {
+namespace {
+
+namespace fs = std::filesystem;
+using ::testing::HasSubstr;
+using convcast::testing::Json;
+using convcast::testing::JsonReader;
+using convcast::testing::make_case;
+using convcast::testing::parse_csv;
+using convcast::testing::ScratchDir;
+using convcast::testing::slurp;
+using convcast::testing::spit;
+
+TEST(Sweep, ARangeOrAListOfValuesOfTheSettingsType) {
+    const struct {
+        const char* text;
+        const char* name;
+        std::vector<double> values;
+    } cases[] = {
+        {"cloud_radius_m=2000:4000:500", "cloud_radius_m", {2000, 2500, 3000, 3500, 4000}},
+        {"cloud_radius_m=2000:3900:500", "cloud_radius_m", {2000, 2500, 3000, 3500}},
+        {"cloud_radius_m=4000:2000:-1000", "cloud_radius_m", {4000, 3000, 2000}},
+        {"mixing_coefficient=0.1:0.3:0.1", "mixing_coefficient", {0.1, 0.2, 0.3}},  // no 0.30000000000000004
+        {"mixing_coefficient=0.05:0.2:0.05", "mixing_coefficient", {0.05, 0.1, 0.15, 0.2}},
+        {"nz=41:81:20", "nz", {41, 61, 81}},
+        {"nz=41", "nz", {41}},
+        {"cloud_radius_m=2500,1500,3e3", "cloud_radius_m", {2500, 1500, 3000}},
+        {"cloud_radius_m=5:5:1", "cloud_radius_m", {5}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const Sweep sweep = parse_sweep(c.text);
+        ASSERT_NE(sweep.field, nullptr);
+        EXPECT_EQ(sweep.field->name, c.name);
+        EXPECT_EQ(sweep.values, c.values);
+    }
+    const struct {
+        const char* text;
+        const char* message;
+    } bad[] = {
+        {"cloud_radus_m=1:2:1", "unknown setting 'cloud_radus_m'; did you mean cloud_radius_m?"},
+        {"cloud_radius_m", "expected NAME=A:B:STEP or NAME=a,b,c"},
+        {"nz=41:81:0.5", "'0.5' is no value of nz, expected an integer (digits only)"},
+        {"nz=41.0,61", "'41.0' is no value of nz"},
+        {"cloud_radius_m=1000:2000:0", "the STEP must lead from A to B (it is 0)"},
+        {"cloud_radius_m=1000:2000:-10", "the STEP must lead from A to B (its sign is the other way)"},
+        {"cloud_radius_m=1000:2000", "expected A:B:STEP, three values"},
+        {"cloud_radius_m=1:2:3:4", "expected A:B:STEP, three values"},
+        {"cloud_radius_m=0:1e6:1", "1000001 values; at most 10000 are run"},
+        {"cloud_radius_m=2000,3000,2000", "the value 2000 is given twice"},
+        {"cloud_radius_m=2000,,3000", "'' is no value of cloud_radius_m"},
+        {"cloud_radius_m=", "'' is no value of cloud_radius_m"},
+    };
+    for (const auto& c : bad) {
+        SCOPED_TRACE(c.text);
+        try {
+            (void)parse_sweep(c.text);
+            ADD_FAILURE() << "accepted";
+        } catch (const std::invalid_argument& e) {
+            EXPECT_THAT(e.what(), HasSubstr(c.message));
+        }
+    }
+}
+
+TEST(Sweep, EachValueRunsInASubfolderOfEachCaseNamedAfterIt) {
+    EXPECT_EQ(sweep_folder_name(*find_setting("cloud_radius_m"), 2500), "cloud_radius_m=2500");
+    EXPECT_EQ(sweep_folder_name(*find_setting("mixing_coefficient"), 0.15), "mixing_coefficient=0.15");
+    EXPECT_EQ(sweep_folder_name(*find_setting("band_end_min"), -1), "band_end_min=-1");
+    const Sweep sweep = parse_sweep("nz=41,81");
+    const std::vector<PlannedRun> runs = plan_runs({"a", "b/"}, sweep);
+    ASSERT_EQ(runs.size(), 4u);
+    const std::vector<std::pair<std::string, std::string>> expected = {
+        {"a", "a/nz=41"}, {"a", "a/nz=81"}, {"b/", "b/nz=41"}, {"b/", "b/nz=81"}};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        EXPECT_EQ(runs[i].folder, expected[i].first);
+        EXPECT_EQ(runs[i].run_folder, expected[i].second);
+        ASSERT_TRUE(runs[i].varied);
+        EXPECT_EQ(runs[i].varied->value, i % 2 == 0 ? 41 : 81);
+    }
+    const std::vector<PlannedRun> plain = plan_runs({"a", "b"});
+    ASSERT_EQ(plain.size(), 2u);
+    EXPECT_EQ(plain[1].run_folder, "b");
+    EXPECT_FALSE(plain[1].varied);
+}
+
+TEST(Sweep, TheSubfolderHoldsTheInputsWithTheValueWrittenInAndRunsAsThePlainRunThere) {
+    ScratchDir dir;
+    make_case(dir / "oun", "oun_19970617_00z");
+    spit(dir / "oun" / "case.json", "{\"station\": \"OUN\"}\n");
+    const std::string case_settings = slurp(dir / "oun" / "in_settings.dat");
+    BatchOptions options;
+    options.workers = 2;
+    options.settings.assignments = {parse_setting_assignment("nz=61")};
+    const std::vector<CaseResult> results =
+        run_batch(plan_runs({(dir / "oun").string()}, parse_sweep("cloud_radius_m=2000,4000")), options);
+    ASSERT_EQ(results.size(), 2u);
+    for (const CaseResult& c : results) {
+        SCOPED_TRACE(c.run_folder);
+        EXPECT_EQ(c.state, RunState::ran);
+        ASSERT_EQ(c.result.outcome, RunOutcome::completed) << c.result.message;
+        ASSERT_TRUE(c.result.settings);
+        EXPECT_EQ(c.result.settings->nz, 61);
+        EXPECT_EQ(c.result.settings->cloud_radius_m, c.varied->value);
+        ASSERT_TRUE(c.result.case_info);
+        EXPECT_EQ(c.result.case_info->station, "OUN");
+        const Settings written = read_settings(slurp(fs::path(c.run_folder) / "in_settings.dat"));
+        EXPECT_EQ(written.cloud_radius_m, c.varied->value);
+        EXPECT_EQ(written.nz, 61);
+        EXPECT_EQ(slurp(fs::path(c.run_folder) / "input.dat"), slurp(dir / "oun" / "input.dat"));
+        // The plain run in the subfolder makes the same run.
+        const std::string report = slurp(fs::path(c.run_folder) / "output.dat");
+        ASSERT_EQ(run_case(c.run_folder).outcome, RunOutcome::completed);
+        EXPECT_EQ(slurp(fs::path(c.run_folder) / "output.dat"), report);
+    }
+    EXPECT_EQ(results[0].run_folder, (dir / "oun" / "cloud_radius_m=2000").string());
+    EXPECT_NE(slurp(fs::path(results[0].run_folder) / "output.dat"), slurp(fs::path(results[1].run_folder) / "output.dat"));
+    // The case folder's own files are left alone.
+    EXPECT_EQ(slurp(dir / "oun" / "in_settings.dat"), case_settings);
+    EXPECT_FALSE(fs::exists(dir / "oun" / "output.dat"));
+    EXPECT_FALSE(fs::exists(dir / "oun" / "error.log"));
+
+    // A case without its sounding: each run of the sweep says so.
+    fs::create_directories(dir / "empty");
+    fs::copy_file(dir / "oun" / "in_settings.dat", dir / "empty" / "in_settings.dat");
+    const std::vector<CaseResult> empty =
+        run_batch(plan_runs({(dir / "empty").string()}, parse_sweep("cloud_radius_m=2000")), options);
+    ASSERT_EQ(empty.size(), 1u);
+    EXPECT_EQ(empty[0].result.outcome, RunOutcome::input_error);
+    EXPECT_THAT(empty[0].result.message, HasSubstr("input.dat: no such file in " + (dir / "empty").string()));
+}
+
+TEST(SkipDone, ARunWhoseReportIsNewerThanItsInputsIsReadBackNotRun) {
+    ScratchDir dir;
+    make_case(dir / "a", "oun_19970617_00z");
+    BatchOptions options;
+    options.skip_done = true;
+    const std::vector<PlannedRun> runs = plan_runs({(dir / "a").string()});
+    const std::vector<CaseResult> first = run_batch(runs, options);
+    ASSERT_EQ(first[0].state, RunState::ran);  // no output.dat yet
+    const auto written = fs::last_write_time(dir / "a" / "output.dat");
+    const std::vector<CaseResult> second = run_batch(runs, options);
+    ASSERT_EQ(second[0].state, RunState::skipped);
+    EXPECT_EQ(fs::last_write_time(dir / "a" / "output.dat"), written);
+    EXPECT_EQ(second[0].result.outcome, RunOutcome::completed) << second[0].result.message;
+    // The row is the run's own, but for the outcome and the message.
+    std::vector<std::string> ran = parse_csv(summary_csv({first[0]}))[1];
+    const std::vector<std::string> read_back = parse_csv(summary_csv({second[0]}))[1];
+    EXPECT_EQ(read_back[10], "skipped");
+    EXPECT_EQ(read_back[11], "output.dat is newer than the inputs: not run again (--skip-done)");
+    ran[10] = read_back[10];
+    ran[11] = read_back[11];
+    EXPECT_EQ(read_back, ran);
+    // A newer input runs it again.
+    fs::last_write_time(dir / "a" / "input.dat", written + std::chrono::seconds(5));
+    EXPECT_EQ(run_batch(runs, options)[0].state, RunState::ran);
+    options.skip_done = false;
+    EXPECT_EQ(run_batch(runs, options)[0].state, RunState::ran);
+}
+
+TEST(ReadReport, TheReportsValuesComeBackAsItPrintsThem) {
+    const ForecastSummary cases[] = {
+        {14.2, 12.8, 39.7, 5.6, 14.0, 6.0, 13.8, 1},
+        {0.0, 0.0, 3.04, 1.0e9, 0, 1.0e9, 0, 0},
+        {8.04, 6.6, 31.7, 5.6, 8.0, 1.0e9, 0, 1},
+        {3.0, 2.0, 12.0, 1.0e9, 0, 2.2, 2.8, 0},
+    };
+    for (const ForecastSummary& s : cases) {
+        const std::optional<ForecastSummary> back = read_report(forecast_report_bytes(s));
+        ASSERT_TRUE(back);
+        EXPECT_EQ(value_text(back->max_top_height_km), value_text(s.max_top_height_km));
+        EXPECT_EQ(value_text(back->max_thickness_km), value_text(s.max_thickness_km));
+        EXPECT_EQ(value_text(back->max_updraft_ms), value_text(s.max_updraft_ms));
+        EXPECT_EQ(back->dangerous_hail_top_km > 0, s.dangerous_hail_top_km > 0);
+        if (s.dangerous_hail_top_km > 0) {
+            EXPECT_EQ(value_text(back->dangerous_hail_bottom_km), value_text(s.dangerous_hail_bottom_km));
+        }
+        EXPECT_EQ(back->severe_hail_top_km > 0, s.severe_hail_top_km > 0);
+        if (s.severe_hail_top_km > 0) {
+            EXPECT_EQ(value_text(back->severe_hail_top_km), value_text(s.severe_hail_top_km));
+        }
+        EXPECT_EQ(back->thunderstorm_forecast, s.thunderstorm_forecast);
+    }
+    const ForecastSummary not_finite{std::nan(""), 2.0, std::numeric_limits<double>::infinity(), 1.0e9, 0, 1.0e9, 0, 0};
+    const std::optional<ForecastSummary> back = read_report(forecast_report_bytes(not_finite));
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(std::isnan(back->max_top_height_km));
+    EXPECT_TRUE(std::isnan(back->max_updraft_ms));  // a field of asterisks
+    EXPECT_FALSE(read_report("an earlier run's report\r\n"));
+    EXPECT_FALSE(read_report(""));
+}
+
+CaseResult result_with(const std::string& folder, std::optional<CaseInfo> info, std::optional<Settings> settings) {
+    CaseResult c;
+    c.folder = folder;
+    c.result.summary = {14.2, 12.8, 39.7, 5.6, 14.0, 6.0, 13.8, 1};
+    c.result.case_info = std::move(info);
+    c.result.settings = std::move(settings);
+    return c;
+}
+
+TEST(SummaryColumns, StationTimeAndTheValueOfEachChangedSetting) {
+    CaseInfo dnr;
+    dnr.station = "DNR";
+    dnr.time = "2016-07-30T12:00Z";
+    Settings narrow = default_settings();
+    narrow.cloud_radius_m = 2500;
+    narrow.nz = 41;
+    CaseResult failed = result_with("bad", std::nullopt, std::nullopt);
+    failed.result.outcome = RunOutcome::input_error;
+    failed.varied = SettingAssignment{find_setting("cloud_radius_m"), 1500, "1500"};
+    const std::vector<CaseResult> results = {result_with("den", dnr, narrow),
+                                             result_with("oun", std::nullopt, default_settings()), failed};
+    SummaryLayout layout;
+    layout.case_info = true;
+    layout.settings = {find_setting("cloud_radius_m"), find_setting("nz")};
+
+    const auto rows = parse_csv(summary_csv(results, layout));
+    ASSERT_EQ(rows.size(), 4u);
+    const std::vector<std::string> head(rows[0].begin(), rows[0].begin() + 6);
+    EXPECT_EQ(head, (std::vector<std::string>{"case", "station", "time", "cloud_radius_m", "nz",
+                                              "cloud_top_km_above_lowest_level"}));
+    EXPECT_EQ(rows[0].back(), "notes");
+    EXPECT_EQ(std::vector<std::string>(rows[1].begin(), rows[1].begin() + 6),
+              (std::vector<std::string>{"den", "DNR", "2016-07-30T12:00Z", "2500.0", "41", "14.2"}));
+    EXPECT_EQ(std::vector<std::string>(rows[2].begin(), rows[2].begin() + 6),
+              (std::vector<std::string>{"oun", "", "", "3000.0", "81", "14.2"}));
+    // A run that did not read its settings shows the value it was to have.
+    EXPECT_EQ(std::vector<std::string>(rows[3].begin(), rows[3].begin() + 5),
+              (std::vector<std::string>{"bad", "", "", "1500.0", ""}));
+
+    const Json doc = JsonReader::parse(summary_json(results, layout));
+    const Json& den = doc["cases"].items[0];
+    EXPECT_EQ(den["station"].text, "DNR");
+    EXPECT_EQ(den["cloud_radius_m"].number, 2500);
+    EXPECT_EQ(den["nz"].number, 41);
+    EXPECT_EQ(doc["cases"].items[1]["station"].type, Json::Type::null);
+    EXPECT_EQ(doc["cases"].items[2]["nz"].type, Json::Type::null);
+
+    const std::string table = summary_table(results, layout);
+    const std::string first = table.substr(0, table.find('\n'));
+    const std::string units = table.substr(first.size() + 1, table.find('\n', first.size() + 1) - first.size() - 1);
+    for (const char* heading : {"case", "station", "time", "cloud_radius_m", "nz", "cloud top"})
+        EXPECT_THAT(first, HasSubstr(heading));
+    EXPECT_EQ(units.find(" m "), first.find("cloud_radius_m") + std::string("cloud_radius_m").size() - 2) << units;
+    EXPECT_THAT(table, HasSubstr("DNR"));
+
+    // Without the layout, none of these columns.
+    EXPECT_EQ(parse_csv(summary_csv(results))[0].size(), 13u);
+}
+
+TEST(SummaryColumns, OnlyTheRunsThatFinishedAreRows) {
+    std::vector<CaseResult> results(4);
+    results[0].state = RunState::ran;
+    results[1].state = RunState::abandoned;
+    results[2].state = RunState::skipped;
+    results[3].state = RunState::not_started;
+    const char* const names[] = {"c0", "c1", "c2", "c3"};
+    for (std::size_t i = 0; i < results.size(); ++i) results[i].folder = names[i];
+    const std::vector<CaseResult> rows = finished_results(results);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0].folder, "c0");
+    EXPECT_EQ(rows[1].folder, "c2");
+    EXPECT_EQ(parse_csv(summary_csv(rows))[2][10], "skipped");
+}
+
+TEST(Stop, ABatchStoppedBeforeItsFirstRunStartsNone) {
+    ScratchDir dir;
+    make_case(dir / "a", "oun_19970617_00z");
+    std::atomic<int> stop{1};
+    BatchOptions options;
+    options.stop = &stop;
+    int done = 0;
+    const std::vector<CaseResult> results =
+        run_batch(plan_runs({(dir / "a").string(), (dir / "a").string()}), options,
+                  [&](std::size_t, const CaseResult&) { ++done; });
+    EXPECT_EQ(done, 0);
+    for (const CaseResult& c : results) EXPECT_EQ(c.state, RunState::not_started);
+    EXPECT_FALSE(fs::exists(dir / "a" / "error.log"));
+
+    // Raised by the first run's end: the second does not start.
+    std::atomic<int> later{0};
+    options.stop = &later;
+    options.workers = 1;
+    const std::vector<CaseResult> one = run_batch(plan_runs({(dir / "a").string(), (dir / "b").string()}), options,
+                                                  [&](std::size_t, const CaseResult&) { later = 1; });
+    EXPECT_EQ(one[0].state, RunState::ran);
+    EXPECT_EQ(one[1].state, RunState::not_started);
+}
+
+}  // namespace
+}  // namespace convcast::batch
