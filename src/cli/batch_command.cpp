@@ -428,6 +428,7 @@ int batch_command(std::span<const std::string_view> args) {
     // column for every setting the command line changes, the varied one first.
     batch::SummaryLayout layout;
     layout.case_info = batch::any_case_info(runs);
+    layout.indices = true;
     if (options.sweep) layout.settings.push_back(options.sweep->field);
     for (const SettingField* field : options.settings.changed_fields()) layout.settings.push_back(field);
 

@@ -338,7 +338,7 @@ TEST(Sweep, SeveralSoundingsTimesFiveValuesInOneCommand) {
     ASSERT_EQ(rows.size(), 16u);
     EXPECT_EQ(std::vector<std::string>(rows[0].begin(), rows[0].begin() + 5),
               (std::vector<std::string>{"case", "station", "time", "cloud_radius_m",
-                                        "cloud_top_km_above_lowest_level"}));
+                                        "cloud_top_km"}));
     const char* values[] = {"2000.0", "2500.0", "3000.0", "3500.0", "4000.0"};
     for (std::size_t i = 0; i < 15; ++i) {
         const auto& row = rows[i + 1];
@@ -346,7 +346,7 @@ TEST(Sweep, SeveralSoundingsTimesFiveValuesInOneCommand) {
         EXPECT_EQ(row[0], names[i / 5]);
         EXPECT_EQ(row[1], i / 5 == 1 ? "DNR" : "");
         EXPECT_EQ(row[3], values[i % 5]);
-        EXPECT_EQ(row[13], "completed");
+        EXPECT_EQ(row[24], "completed");
         const fs::path sub = dir / names[i / 5] / ("cloud_radius_m=" + std::string(values[i % 5]).substr(0, 4));
         EXPECT_TRUE(fs::exists(sub / "output.dat")) << sub;
     }
@@ -367,7 +367,7 @@ TEST(Sweep, SeveralSoundingsTimesFiveValuesInOneCommand) {
     const auto skipped = testing::parse_csv(slurp(dir / "sweep.csv"));
     ASSERT_EQ(skipped.size(), 16u);
     for (std::size_t i = 1; i < 16; ++i) {
-        EXPECT_EQ(skipped[i][13], "skipped");
+        EXPECT_EQ(skipped[i][24], "skipped");
         EXPECT_EQ(std::vector<std::string>(skipped[i].begin(), skipped[i].begin() + 12),
                   std::vector<std::string>(rows[i].begin(), rows[i].begin() + 12));
     }
@@ -482,7 +482,7 @@ TEST(Interrupt, CtrlCKeepsTheRowsDoneAndEndsWith130) {
         for (const fs::path& c : cases) with_report += fs::exists(c / "output.dat");
         EXPECT_EQ(with_report, rows.size() - 1);
         for (std::size_t r = 1; r < rows.size(); ++r) {
-            EXPECT_EQ(rows[r][11], "completed");
+            EXPECT_EQ(rows[r][22], "completed");
             EXPECT_TRUE(fs::exists(fs::path(rows[r][0]) / "output.dat")) << rows[r][0];
         }
         const std::string console = slurp(dir / "err.txt");

@@ -15,6 +15,8 @@
 
 #include "common/number_reader.h"
 #include "common/run_stop.h"
+#include "files/files.h"
+#include "sounding/sounding_file.h"
 #include "io/run_folders.h"
 
 namespace convcast::batch {
@@ -62,7 +64,28 @@ RunResult not_a_folder(const std::string& folder, const std::filesystem::file_st
     return result;
 }
 
+// The indices of the sounding of a run that made its report, from the input.dat it read.
+std::optional<Indices> indices_of_run(const CaseResult& c) {
+    if (!has_report(c.result) || !c.result.settings) return std::nullopt;
+    try {
+        const Sounding sounding = read_sounding_levels(read_file(std::filesystem::path(c.run_folder) / "input.dat"));
+        IndicesReport report = indices_report(sounding, &*c.result.settings);
+        if (report.adjusted) return std::move(*report.adjusted);
+        return static_cast<Indices>(std::move(report));
+    } catch (const std::exception&) {
+        return std::nullopt;  // the indices are a context: the row keeps the forecast
+    }
+}
+
+CaseResult run_one_case(const PlannedRun& run, const BatchOptions& options);
+
 CaseResult run_one(const PlannedRun& run, const BatchOptions& options) {
+    CaseResult out = run_one_case(run, options);
+    out.indices = indices_of_run(out);
+    return out;
+}
+
+CaseResult run_one_case(const PlannedRun& run, const BatchOptions& options) {
     CaseResult out;
     out.folder = run.folder;
     out.run_folder = run.run_folder.empty() ? run.folder : run.run_folder;
@@ -526,13 +549,13 @@ std::vector<Column> summary_columns(const SummaryLayout& layout) {
         columns.push_back({std::move(key), std::move(heading), std::move(unit), K::number, true,
                            [member](const CaseResult&, const RowValues& v) { return v.*member; }});
     };
-    value_column("cloud_top_km_above_lowest_level", "cloud top", height_unit, &RowValues::top);
+    value_column("cloud_top_km", "cloud top", height_unit, &RowValues::top);
     value_column("thickness_km", "thickness", "km", &RowValues::thickness);
     value_column("updraft_ms", "updraft", "m/s", &RowValues::updraft);
-    value_column("dangerous_hail_bottom_km_above_lowest_level", "", "", &RowValues::dangerous_bottom);
-    value_column("dangerous_hail_top_km_above_lowest_level", "", "", &RowValues::dangerous_top);
-    value_column("especially_dangerous_hail_bottom_km_above_lowest_level", "", "", &RowValues::severe_bottom);
-    value_column("especially_dangerous_hail_top_km_above_lowest_level", "", "", &RowValues::severe_top);
+    value_column("dangerous_hail_bottom_km", "", "", &RowValues::dangerous_bottom);
+    value_column("dangerous_hail_top_km", "", "", &RowValues::dangerous_top);
+    value_column("especially_dangerous_hail_bottom_km", "", "", &RowValues::severe_bottom);
+    value_column("especially_dangerous_hail_top_km", "", "", &RowValues::severe_top);
     // The table shows each layer in one column: "5.6-14.0", "-" when absent.
     const auto layer_column = [&](std::string heading, bool RowValues::*present, std::string RowValues::*bottom,
                                   std::string RowValues::*top) {
@@ -543,6 +566,32 @@ std::vector<Column> summary_columns(const SummaryLayout& layout) {
     };
     layer_column("dangerous hail", &RowValues::dangerous, &RowValues::dangerous_bottom, &RowValues::dangerous_top);
     layer_column("esp. dangerous hail", &RowValues::severe, &RowValues::severe_bottom, &RowValues::severe_top);
+    // The sounding's own parcels and indices beside the model's answer.
+    const auto index_column = [&](std::string key, std::string heading, std::string unit, int decimals,
+                                  std::optional<double> (*get)(const Indices&)) {
+        columns.push_back({std::move(key), std::move(heading), std::move(unit), K::number, true,
+                           [get, decimals](const CaseResult& c, const RowValues&) {
+                               if (!c.indices) return std::string();
+                               const std::optional<double> value = get(*c.indices);
+                               return value ? fixed_text(*value, decimals) : std::string();
+                           }});
+    };
+    if (layout.indices) {
+    index_column("ml_cape_jkg", "ML CAPE", "J/kg", 0, [](const Indices& i) { return i.mixed_layer.cape_jkg; });
+    index_column("ml_cin_jkg", "ML CIN", "J/kg", 0, [](const Indices& i) { return i.mixed_layer.cin_jkg; });
+    index_column("mu_cape_jkg", "MU CAPE", "J/kg", 0, [](const Indices& i) { return i.most_unstable.cape_jkg; });
+    index_column("mu_cin_jkg", "MU CIN", "J/kg", 0, [](const Indices& i) { return i.most_unstable.cin_jkg; });
+    index_column("ml_lcl_height_m", "ML LCL", "m above lowest", 0,
+                 [](const Indices& i) { return i.mixed_layer.lcl_height_m; });
+    index_column("ml_lfc_height_m", "ML LFC", "m above lowest", 0,
+                 [](const Indices& i) { return i.mixed_layer.lfc_height_m; });
+    index_column("ml_el_height_m", "ML EL", "m above lowest", 0,
+                 [](const Indices& i) { return i.mixed_layer.el_height_m; });
+    index_column("lifted_index", "LI", "K", 1, [](const Indices& i) { return i.lifted_index; });
+    index_column("k_index", "K", "", 1, [](const Indices& i) { return i.k_index; });
+    index_column("totals_totals", "TT", "", 1, [](const Indices& i) { return i.totals_totals; });
+    index_column("precipitable_water_mm", "PW", "mm", 1, [](const Indices& i) { return i.precipitable_water_mm; });
+    }
     columns.push_back({"thunderstorm", "thunderstorm", "", K::yes_no, false, [](const CaseResult&, const RowValues& v) {
                            return v.report ? std::string(v.thunderstorm ? "yes" : "no") : std::string();
                        }});
@@ -606,12 +655,20 @@ std::string summary_table(const std::vector<CaseResult>& results, const SummaryL
 //   case                 the folder as given
 //   station, time        from the case's case.json, when a case of the batch has one
 //   one per setting the batch changes (--set, --surface, --vary): the value used
-//   cloud_top_km_above_lowest_level, thickness_km, updraft_ms
+//   cloud_top_km, thickness_km, updraft_ms
 //                        the report's values, 1 decimal (NaN when not a number);
 //                        heights are km above the lowest level of the sounding
-//   dangerous_hail_bottom_km_above_lowest_level, dangerous_hail_top_km_above_lowest_level,
-//   especially_dangerous_hail_bottom_km_above_lowest_level, especially_dangerous_hail_top_km_above_lowest_level
-//                        the hail layers, empty when the report has no such layer
+//   dangerous_hail_bottom_km, dangerous_hail_top_km,
+//   especially_dangerous_hail_bottom_km, especially_dangerous_hail_top_km
+//                        the hail layers (km above the lowest level), empty when
+//                        the report has no such layer
+//   ml_cape_jkg, ml_cin_jkg, mu_cape_jkg, mu_cin_jkg, ml_lcl_height_m,
+//   ml_lfc_height_m, ml_el_height_m, lifted_index, k_index, totals_totals,
+//   precipitable_water_mm
+//                        the sounding's mixed-layer and most unstable parcels and
+//                        indices (of the adjusted sounding when the settings
+//                        adjust it; heights m above the lowest level), empty
+//                        where a value cannot be had
 //   thunderstorm         yes or no
 //   exit_status          0 completed, 2 input error, 3 unstable, 4 file error
 //   outcome              the same in words; "skipped" for a run not made again (--skip-done)

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "indices/indices.h"
 #include "io/case_run.h"
 
 namespace convcast::batch {
@@ -100,6 +101,9 @@ struct CaseResult {
     std::string run_folder;                   // where the run was made; empty: `folder`
     std::optional<SettingAssignment> varied;  // the sweep's value of this run
     RunState state = RunState::ran;
+    // The parcels and indices of the sounding the model ran on (adjusted
+    // when the settings adjust it), for a case with a report.
+    std::optional<Indices> indices;
 };
 
 struct BatchOptions {
@@ -149,6 +153,7 @@ struct BatchOptions {
 // The columns of a summary beside the fixed ones.
 struct SummaryLayout {
     bool case_info = false;                     // station and time, from case.json
+    bool indices = false;                       // the sounding's parcels and indices
     std::vector<const SettingField*> settings;  // the value used, one column per setting
 };
 

@@ -14,6 +14,10 @@
 
 #include "common/text_output.h"
 #include "readers.h"
+#include "common/number_reader.h"
+#include "forecast/settings_text.h"
+#include "indices/indices.h"
+#include "sounding/sounding_file.h"
 #include "test_support.h"
 
 namespace convcast::testing {
@@ -135,21 +139,37 @@ TEST_F(BatchRun, EveryCaseWritesThePlainRunsBytesAndTheSummaryHoldsItsRow) {
     for (std::size_t i = 0; i < order.size(); ++i) {
         const std::vector<std::string>& row = rows[i + 1];
         SCOPED_TRACE(order[i]);
-        ASSERT_EQ(row.size(), 13u);
+        ASSERT_EQ(row.size(), 24u);
         EXPECT_EQ(row[0], order[i]);
         if (order[i] == "bad" || order[i] == "missing") {
-            EXPECT_EQ(row[9], "2");
-            EXPECT_EQ(row[10], "input error");
+            EXPECT_EQ(row[20], "2");
+            EXPECT_EQ(row[21], "input error");
             EXPECT_EQ(row[1], "");
-            EXPECT_NE(row[11].find(order[i] == "bad" ? "input.dat: the sounding is unusable" : "missing: no such folder"),
+            EXPECT_NE(row[22].find(order[i] == "bad" ? "input.dat: the sounding is unusable" : "missing: no such folder"),
                       std::string::npos)
-                << row[11];
+                << row[22];
             continue;
         }
         const ReportValues report = report_values(dir_ / order[i] / "output.dat");
-        EXPECT_EQ(row, (std::vector<std::string>{order[i], report.top, report.thickness, report.updraft,
-                                                 report.dangerous_bottom, report.dangerous_top, report.severe_bottom,
-                                                 report.severe_top, report.thunderstorm, "0", "completed", "", ""}));
+        std::vector<std::string> expected = {order[i],          report.top,           report.thickness,
+                                             report.updraft,    report.dangerous_bottom, report.dangerous_top,
+                                             report.severe_bottom, report.severe_top};
+        // The sounding's indices as the indices give them, rounded as the summary writes them.
+        const Settings settings = read_settings(slurp(dir_ / order[i] / "in_settings.dat"));
+        const IndicesReport ix = indices_report(read_sounding_levels(slurp(dir_ / order[i] / "input.dat")), &settings);
+        const Indices& used = ix.adjusted ? *ix.adjusted : static_cast<const Indices&>(ix);
+        const auto text = [](const std::optional<double>& v, int decimals) {
+            return v ? fixed_text(*v, decimals) : std::string();
+        };
+        for (const auto& [value, decimals] : std::vector<std::pair<std::optional<double>, int>>{
+                 {used.mixed_layer.cape_jkg, 0}, {used.mixed_layer.cin_jkg, 0}, {used.most_unstable.cape_jkg, 0},
+                 {used.most_unstable.cin_jkg, 0}, {used.mixed_layer.lcl_height_m, 0},
+                 {used.mixed_layer.lfc_height_m, 0}, {used.mixed_layer.el_height_m, 0}, {used.lifted_index, 1},
+                 {used.k_index, 1}, {used.totals_totals, 1}, {used.precipitable_water_mm, 1}})
+            expected.push_back(text(value, decimals));
+        expected.insert(expected.end(), {report.thunderstorm, "0", "completed", "", ""});
+        EXPECT_EQ(row, expected);
+        EXPECT_FALSE(row[8].empty()) << "every observed sounding has a mixed-layer CAPE";
     }
     EXPECT_EQ(rows[1][4], "5.6");  // the fixture has what it claims: a hail case and a dry one
     EXPECT_EQ(rows[2][4], "");
@@ -189,13 +209,13 @@ TEST_F(BatchRun, CaseFileShardQuietAndJson) {
     EXPECT_EQ(cases.items[1]["case"].text, "bad");
     EXPECT_EQ(cases.items[2]["case"].text, "missing");
     const ReportValues a = report_values(dir_ / "a" / "output.dat");
-    EXPECT_DOUBLE_EQ(cases.items[0]["cloud_top_km_above_lowest_level"].number, std::stod(a.top));
+    EXPECT_DOUBLE_EQ(cases.items[0]["cloud_top_km"].number, std::stod(a.top));
     EXPECT_DOUBLE_EQ(cases.items[0]["updraft_ms"].number, std::stod(a.updraft));
-    EXPECT_DOUBLE_EQ(cases.items[0]["especially_dangerous_hail_top_km_above_lowest_level"].number,
+    EXPECT_DOUBLE_EQ(cases.items[0]["especially_dangerous_hail_top_km"].number,
                      std::stod(a.severe_top));
     EXPECT_TRUE(cases.items[0]["thunderstorm"].boolean);
     EXPECT_EQ(cases.items[1]["exit_status"].number, 2);
-    EXPECT_EQ(cases.items[2]["cloud_top_km_above_lowest_level"].type, Json::Type::null);
+    EXPECT_EQ(cases.items[2]["cloud_top_km"].type, Json::Type::null);
 
     // Shard 2/2 takes the rest; the case list comes from stdin this time.
     EXPECT_EQ(shell("cd " + quoted(dir_.path()) + " && " + quoted(convcast_binary()) +
@@ -255,7 +275,7 @@ TEST(BatchCommand, InlineValuesCaseListsInPlaceAndCaseFoldersAfterDoubleDash) {
     EXPECT_EQ(rows[1][0], "first");
     EXPECT_EQ(rows[2][0], "listed");  // where --cases stands on the command line
     EXPECT_EQ(rows[3][0], "-odd");
-    EXPECT_EQ(rows[3][9], "2");
+    EXPECT_EQ(rows[3][20], "2");
 }
 
 TEST(BatchCommand, ASummaryThatCannotBeWrittenStopsTheBatchBeforeItStarts) {

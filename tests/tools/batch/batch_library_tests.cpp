@@ -230,10 +230,10 @@ TEST(Summary, CsvParsesToOneRowPerCaseInOrder) {
     const auto rows = parse_csv(summary_csv(sample_results()));
     using Row = std::vector<std::string>;
     ASSERT_EQ(rows.size(), 5u);
-    EXPECT_EQ(rows[0], (Row{"case", "cloud_top_km_above_lowest_level", "thickness_km", "updraft_ms",
-                            "dangerous_hail_bottom_km_above_lowest_level", "dangerous_hail_top_km_above_lowest_level",
-                            "especially_dangerous_hail_bottom_km_above_lowest_level",
-                            "especially_dangerous_hail_top_km_above_lowest_level", "thunderstorm", "exit_status",
+    EXPECT_EQ(rows[0], (Row{"case", "cloud_top_km", "thickness_km", "updraft_ms",
+                            "dangerous_hail_bottom_km", "dangerous_hail_top_km",
+                            "especially_dangerous_hail_bottom_km",
+                            "especially_dangerous_hail_top_km", "thunderstorm", "exit_status",
                             "outcome", "message", "notes"}));
     EXPECT_EQ(rows[1], (Row{"net/oun,\"a\"", "14.2", "12.8", "39.7", "5.6", "14.0", "6.0", "13.8", "yes", "0",
                             "completed", "", ""}));
@@ -252,17 +252,17 @@ TEST(Summary, JsonParsesWithNumbersNullsAndEscapedText) {
     ASSERT_EQ(cases.items.size(), 4u);
     const Json& hail = cases.items[0];
     EXPECT_EQ(hail["case"].text, "net/oun,\"a\"");
-    EXPECT_DOUBLE_EQ(hail["cloud_top_km_above_lowest_level"].number, 14.2);
+    EXPECT_DOUBLE_EQ(hail["cloud_top_km"].number, 14.2);
     EXPECT_DOUBLE_EQ(hail["updraft_ms"].number, 39.7);
-    EXPECT_DOUBLE_EQ(hail["dangerous_hail_top_km_above_lowest_level"].number, 14.0);
-    EXPECT_DOUBLE_EQ(hail["especially_dangerous_hail_bottom_km_above_lowest_level"].number, 6.0);
+    EXPECT_DOUBLE_EQ(hail["dangerous_hail_top_km"].number, 14.0);
+    EXPECT_DOUBLE_EQ(hail["especially_dangerous_hail_bottom_km"].number, 6.0);
     EXPECT_TRUE(hail["thunderstorm"].boolean);
     EXPECT_EQ(hail["exit_status"].number, 0);
     EXPECT_EQ(hail["notes"].items.size(), 0u);
 
     const Json& dry = cases.items[1];
     EXPECT_DOUBLE_EQ(dry["updraft_ms"].number, 3.0);
-    EXPECT_EQ(dry["dangerous_hail_bottom_km_above_lowest_level"].type, Json::Type::null);
+    EXPECT_EQ(dry["dangerous_hail_bottom_km"].type, Json::Type::null);
     EXPECT_EQ(dry["thunderstorm"].type, Json::Type::boolean);
     EXPECT_FALSE(dry["thunderstorm"].boolean);
     ASSERT_EQ(dry["notes"].items.size(), 2u);
@@ -270,7 +270,7 @@ TEST(Summary, JsonParsesWithNumbersNullsAndEscapedText) {
 
     const Json& unstable = cases.items[2];
     EXPECT_EQ(unstable["case"].text, "станция");
-    EXPECT_EQ(unstable["cloud_top_km_above_lowest_level"].type, Json::Type::null);  // NaN is no JSON number
+    EXPECT_EQ(unstable["cloud_top_km"].type, Json::Type::null);  // NaN is no JSON number
     EXPECT_DOUBLE_EQ(unstable["thickness_km"].number, 2.0);
     EXPECT_EQ(unstable["outcome"].text, "unstable");
     EXPECT_EQ(unstable["exit_status"].number, 3);

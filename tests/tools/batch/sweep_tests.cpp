@@ -236,7 +236,7 @@ TEST(SummaryColumns, StationTimeAndTheValueOfEachChangedSetting) {
     ASSERT_EQ(rows.size(), 4u);
     const std::vector<std::string> head(rows[0].begin(), rows[0].begin() + 6);
     EXPECT_EQ(head, (std::vector<std::string>{"case", "station", "time", "cloud_radius_m", "nz",
-                                              "cloud_top_km_above_lowest_level"}));
+                                              "cloud_top_km"}));
     EXPECT_EQ(rows[0].back(), "notes");
     EXPECT_EQ(std::vector<std::string>(rows[1].begin(), rows[1].begin() + 6),
               (std::vector<std::string>{"den", "DNR", "2016-07-30T12:00Z", "2500.0", "41", "14.2"}));
