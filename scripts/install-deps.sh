@@ -3,7 +3,10 @@
 set -euo pipefail
 packages=(cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev libnetcdf-dev clang libclang-rt-14-dev libxml2-utils
           python3-dev python3-pybind11 python3-setuptools python3-wheel python3-numpy python3-pytest python3-venv
-          python3-distributed python3-xarray)
+          python3-distributed python3-xarray
+          emscripten nodejs node-acorn chromium)
+# Debian's npm conflicts with a nodejs package that brings its own npm.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
