@@ -169,7 +169,7 @@ describe('the page in Chromium', { skip }, () => {
     assert.deepEqual(tab.errors, []);
 
     mkdirSync(join(root, 'docs', 'images'), { recursive: true });
-    await page.evaluate(() => window.scrollTo(0, 0));
+    await page.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
     await page.screenshot({ path: screenshot });
     rmSync(dir, { recursive: true, force: true });
     await page.close();
