@@ -73,7 +73,17 @@
     };
     worker.onerror = (event) => {
       event.preventDefault();
-      fatal(`convcast stopped: ${event.message || 'the worker failed'}`);
+      const text = `convcast stopped: ${event.message || 'the worker failed'}`;
+      // The jobs it had end with that message, and a new worker takes the next ones.
+      for (const handler of [...pending.values()]) {
+        handler({ type: 'fatal', message: text });
+        handler({ type: 'done' });
+      }
+      pending.clear();
+      worker.terminate();
+      state.ready = false;
+      fatal(text);
+      setUpWorker();
     };
   }
 
@@ -141,7 +151,9 @@
       zone.classList.add('dragging');
     });
     zone.addEventListener('dragleave', () => zone.classList.remove('dragging'));
-    zone.addEventListener('drop', (event) => {
+    // A file dropped anywhere on the page is the sounding (not a page the browser opens instead).
+    window.addEventListener('dragover', (event) => event.preventDefault());
+    window.addEventListener('drop', (event) => {
       event.preventDefault();
       zone.classList.remove('dragging');
       if (event.dataTransfer.files.length) fileChosen(event.dataTransfer.files[0]);
