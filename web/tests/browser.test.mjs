@@ -169,6 +169,7 @@ describe('the page in Chromium', { skip }, () => {
     assert.deepEqual(tab.errors, []);
 
     mkdirSync(join(root, 'docs', 'images'), { recursive: true });
+    await page.mouse.move(0, 0);  // no hover
     await page.evaluate(() => { document.activeElement.blur(); window.scrollTo(0, 0); });
     await page.screenshot({ path: screenshot });
     rmSync(dir, { recursive: true, force: true });
