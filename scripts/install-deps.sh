@@ -11,7 +11,10 @@ packages=(
   locales               # the decimal-comma locale of the locale test
   python3-dev python3-pybind11 python3-setuptools python3-wheel python3-numpy python3-pytest python3-venv
   python3-distributed python3-xarray
+  emscripten nodejs node-acorn chromium  # the browser build and its tests
 )
+# Debian's npm conflicts with a nodejs package that brings its own npm.
+command -v npm >/dev/null 2>&1 || packages+=(npm)
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")

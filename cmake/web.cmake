@@ -1,0 +1,62 @@
+# The WebAssembly build of the program for the web page (web/build.sh):
+#
+#   emcmake cmake -S . -B build-web -DCMAKE_PROJECT_INCLUDE=<this file>
+#
+# It is read right after project(), so that its settings hold for every
+# folder. The command line is the native one; only what a browser lacks is
+# left out: the netCDF importer (no shared libraries to load), the tests
+# (GoogleTest is a native library), threads ('convcast run -j' takes one case
+# at a time when no thread can be started).
+#
+# Two programs are linked from the same objects:
+#   convcast.js + convcast.wasm   for a page served over HTTP (the wasm is
+#                                 fetched and compiled while it downloads)
+#   convcast-single.js            the wasm inside the script, for a page opened
+#                                 as a file, from which nothing can be fetched
+# Both are factories, createConvcast(options), of a module whose
+# callMain(arguments) runs main() on its in-memory file system (FS).
+
+if(NOT EMSCRIPTEN)
+  message(FATAL_ERROR "cmake/web.cmake is for the WebAssembly build: configure with emcmake")
+endif()
+
+set(CONVCAST_NETCDF OFF CACHE BOOL "No netCDF in the WebAssembly build" FORCE)
+set(CONVCAST_BUILD_TESTS OFF CACHE BOOL "No native tests in the WebAssembly build" FORCE)
+set(CONVCAST_BUILD_BENCH OFF CACHE BOOL "No benchmarks in the WebAssembly build" FORCE)
+set(CONVCAST_FUZZ OFF CACHE BOOL "No fuzzing in the WebAssembly build" FORCE)
+
+# Errors travel as exceptions (RunStop and the importers' errors).
+add_compile_options(-fexceptions)
+add_link_options(-fexceptions)
+# The model's loops carry vectorizer hints that WebAssembly without SIMD cannot follow.
+add_compile_options(-Wno-pass-failed)
+
+set(convcast_web_link_options
+    -sMODULARIZE=1
+    -sEXPORT_NAME=createConvcast
+    -sINVOKE_RUN=0
+    -sEXIT_RUNTIME=0
+    -sALLOW_MEMORY_GROWTH=1
+    -sFORCE_FILESYSTEM=1
+    -sENVIRONMENT=web,worker,node
+    "-sEXPORTED_FUNCTIONS=['_main','_fflush']"
+    "-sEXPORTED_RUNTIME_METHODS=['callMain','FS']")
+
+# Called when the top folder has been read, so that the target exists.
+function(convcast_web_targets)
+  target_link_options(convcast PRIVATE ${convcast_web_link_options})
+  set_target_properties(convcast PROPERTIES SUFFIX ".js")
+
+  get_target_property(main_sources convcast SOURCES)
+  get_target_property(main_folder convcast SOURCE_DIR)
+  set(main_files)
+  foreach(source IN LISTS main_sources)
+    list(APPEND main_files ${main_folder}/${source})
+  endforeach()
+  add_executable(convcast-single ${main_files})
+  target_link_libraries(convcast-single PRIVATE convcast_cli)
+  target_compile_definitions(convcast-single PRIVATE CONVCAST_VERSION="${PROJECT_VERSION}")
+  target_link_options(convcast-single PRIVATE ${convcast_web_link_options} -sSINGLE_FILE=1)
+  set_target_properties(convcast-single PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+endfunction()
+cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL convcast_web_targets)

@@ -1,0 +1,87 @@
+// The browser build writes what the native program writes: every observed
+// sounding of tests/data/soundings, run with the example's settings, gives
+// output.dat, error.log and fort.99 byte for byte as the native references in
+// tests/cases/reference/.
+import { test } from 'node:test';
+import assert from 'node:assert/strict';
+import { readFileSync, readdirSync, existsSync } from 'node:fs';
+import { join } from 'node:path';
+import { createRequire } from 'node:module';
+
+const require = createRequire(import.meta.url);
+const { loadProgram, haveBuild, root, buildDir } = require('./program.cjs');
+
+const soundings = join(root, 'tests', 'data', 'soundings');
+const references = join(root, 'tests', 'cases', 'reference');
+const settings = readFileSync(join(root, 'examples', 'oun_19970617_00z', 'in_settings.dat'));
+const cases = readdirSync(soundings).filter((name) => existsSync(join(soundings, name, 'input.dat'))).sort();
+const skip = haveBuild() ? false : `no WebAssembly build in ${buildDir} (bash web/build.sh)`;
+
+test('the 34 observed soundings give the native files byte for byte', { skip }, async () => {
+  assert.equal(cases.length, 34);
+  const program = await loadProgram();
+  for (const name of cases) {
+    const folder = `/cases/${name}`;
+    program.folder(folder, { 'in_settings.dat': settings, 'input.dat': readFileSync(join(soundings, name, 'input.dat')) });
+    const result = program.run(folder);
+    assert.equal(result.status, 0, `${name}: ${result.stderr}`);
+    assert.equal(result.stdout, 'Расчет окончен.\n', name);
+    for (const file of ['output.dat', 'error.log', 'fort.99'])
+      assert.ok(program.read(`${folder}/${file}`).equals(readFileSync(join(references, name, file))), `${name}/${file} differs`);
+  }
+});
+
+test('the single-file build writes the same files', { skip }, async () => {
+  const program = await loadProgram({ singleFile: true });
+  for (const name of ['oun_19970617_00z', 'lzk_19990122_00z']) {
+    const folder = `/cases/${name}`;
+    program.folder(folder, { 'in_settings.dat': settings, 'input.dat': readFileSync(join(soundings, name, 'input.dat')) });
+    assert.equal(program.run(folder).status, 0);
+    for (const file of ['output.dat', 'error.log', 'fort.99'])
+      assert.ok(program.read(`${folder}/${file}`).equals(readFileSync(join(references, name, file))), `${name}/${file} differs`);
+  }
+});
+
+test('a bad sounding ends with the program\'s message and status 2', { skip }, async () => {
+  const program = await loadProgram();
+  program.folder('/bad', { 'in_settings.dat': settings, 'input.dat': Buffer.from('1000 20 10\n900 15 5\n950 10 0\n') });
+  const result = program.run('/bad');
+  assert.equal(result.status, 2);
+  assert.match(result.stderr, /^convcast: input\.dat: the sounding is unusable: the pressure does not decrease strictly/);
+  // The module runs the next command as a fresh process would.
+  program.folder('/good', { 'in_settings.dat': settings, 'input.dat': readFileSync(join(soundings, 'oun_19970617_00z', 'input.dat')) });
+  assert.equal(program.run('/good').status, 0);
+});
+
+test('import, plot, trace and indices run in the browser build', { skip }, async () => {
+  const program = await loadProgram();
+  const name = 'oax_20140616_19z';
+  program.folder('/upload', { 'source.txt': readFileSync(join(soundings, name, 'source.txt')) });
+  program.folder(`/cases/${name}`, { 'in_settings.dat': settings });
+  const imported = program.run('/upload', ['import', 'source.txt', '-o', `/cases/${name}/input.dat`]);
+  assert.equal(imported.status, 0, imported.stderr);
+  assert.ok(program.read(`/cases/${name}/input.dat`).equals(readFileSync(join(soundings, name, 'input.dat'))));
+
+  const folder = `/cases/${name}`;
+  assert.equal(program.run(folder, ['plot', '-o', `${folder}/case.svg`]).status, 0);
+  assert.match(program.read(`${folder}/case.svg`).toString('utf8'), /^<\?xml[^]*<svg[^]*<\/svg>\s*$/);
+  const trace = program.run(folder, ['trace', '-o', `${folder}/trace.csv`, '--every', '100']);
+  assert.equal(trace.status, 0, trace.stderr);
+  assert.match(program.read(`${folder}/trace.csv`).toString('utf8'), /^[a-z_]+(,[a-z_0-9]+)+\r?\n/);
+  const indices = program.run(folder, ['indices', '--json']);
+  assert.equal(indices.status, 0);
+  assert.equal(typeof JSON.parse(indices.stdout).mixed_layer.cape_jkg, 'number');
+  for (const file of ['output.dat', 'error.log', 'fort.99'])
+    assert.ok(program.read(`${folder}/${file}`).equals(readFileSync(join(references, name, file))), `${file} differs`);
+});
+
+test('convcast run takes one case after the other where no thread can start', { skip }, async () => {
+  const program = await loadProgram();
+  const names = ['oun_19970617_00z', 'tbw_20000721_00z', 'boi_20101209_12z'];
+  for (const name of names)
+    program.folder(`/batch/${name}`, { 'in_settings.dat': settings, 'input.dat': readFileSync(join(soundings, name, 'input.dat')) });
+  const result = program.run('/batch', ['run', '-j', '4', '--quiet', ...names]);
+  assert.equal(result.status, 0, result.stderr);
+  for (const name of names)
+    assert.ok(program.read(`/batch/${name}/output.dat`).equals(readFileSync(join(references, name, 'output.dat'))), name);
+});
