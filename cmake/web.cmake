@@ -4,7 +4,7 @@
 #
 # It is read right after project(), so that its settings hold for every
 # folder. The command line is the native one; only what a browser lacks is
-# left out: the netCDF importer (no shared libraries to load), the tests
+# left out: the netCDF and BUFR importers (no shared libraries to load), the tests
 # (GoogleTest is a native library), threads ('convcast run -j' takes one case
 # at a time when no thread can be started).
 #
@@ -21,6 +21,7 @@ if(NOT EMSCRIPTEN)
 endif()
 
 set(CONVCAST_NETCDF OFF CACHE BOOL "No netCDF in the WebAssembly build" FORCE)
+set(CONVCAST_ECCODES OFF CACHE BOOL "No BUFR (ecCodes) in the WebAssembly build" FORCE)
 set(CONVCAST_BUILD_TESTS OFF CACHE BOOL "No native tests in the WebAssembly build" FORCE)
 set(CONVCAST_BUILD_BENCH OFF CACHE BOOL "No benchmarks in the WebAssembly build" FORCE)
 set(CONVCAST_FUZZ OFF CACHE BOOL "No fuzzing in the WebAssembly build" FORCE)

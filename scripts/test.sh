@@ -13,6 +13,8 @@ cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
 echo "=== python"
 CONVCAST_BINARY=$PWD/build-test/convcast bash python/test.sh -q
+echo "=== web"
+CONVCAST_BINARY=$PWD/build-test/convcast bash web/test.sh
 for step in own_math sanitize determinism fuzz; do
   if [ -f ".ci/$step.sh" ]; then
     echo "=== $step"

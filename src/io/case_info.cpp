@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "common/decimal.h"
 #include "common/number_reader.h"
 
 namespace convcast {
@@ -236,9 +237,7 @@ std::string json_text(std::string_view text) {
 
 // The shortest text that reads back as `value`: a JSON number.
 std::string shortest_text(double value) {
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return format_shortest(value);
 }
 
 }  // namespace

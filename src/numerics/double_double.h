@@ -8,7 +8,7 @@
 // error of a sum exactly; two_prod gives that of a product exactly through
 // Dekker's split of each factor into 26 + 27 bits (no overflow below 2^996).
 
-#include <bit>
+#include <cstring>
 #include <cstdint>
 
 namespace convcast::numerics::detail {
@@ -18,8 +18,17 @@ struct DD {
     double lo;
 };
 
-[[nodiscard]] inline double from_bits(std::uint64_t b) { return std::bit_cast<double>(b); }
-[[nodiscard]] inline std::uint64_t to_bits(double x) { return std::bit_cast<std::uint64_t>(x); }
+// Through memcpy, which every standard library has (not all have std::bit_cast).
+[[nodiscard]] inline double from_bits(std::uint64_t b) {
+    double x;
+    std::memcpy(&x, &b, sizeof x);
+    return x;
+}
+[[nodiscard]] inline std::uint64_t to_bits(double x) {
+    std::uint64_t b;
+    std::memcpy(&b, &x, sizeof b);
+    return b;
+}
 
 // s + e = a + b exactly.
 [[nodiscard]] inline DD two_sum(double a, double b) {

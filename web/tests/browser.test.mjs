@@ -23,7 +23,11 @@ const { root, buildDir } = require('./program.cjs');
 const site = join(buildDir, 'site');
 const soundings = join(root, 'tests', 'data', 'soundings');
 const exampleSettings = readFileSync(join(root, 'examples', 'oun_19970617_00z', 'in_settings.dat'));
-const screenshot = join(root, 'docs', 'images', 'web_page.png');
+// The picture of the page: into the build folder, or over docs/images/web_page.png
+// with CONVCAST_UPDATE_SCREENSHOT=1 (so that a test run leaves the tree as it was).
+const screenshot = process.env.CONVCAST_UPDATE_SCREENSHOT === '1'
+  ? join(root, 'docs', 'images', 'web_page.png')
+  : join(buildDir, 'web_page.png');
 
 function findOnPath(names) {
   for (const dir of (process.env.PATH || '').split(delimiter))

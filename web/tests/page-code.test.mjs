@@ -16,7 +16,7 @@ const exampleSettings = readFileSync(join(root, 'examples', 'oun_19970617_00z', 
 
 test('the 53 settings by the names, order and types of the program', () => {
   const fields = readFileSync(join(root, 'src', 'common', 'settings.cpp'), 'utf8');
-  const names = [...fields.matchAll(/SettingField\{(\d+), "(\w+)", &Settings::(\w+)\}/g)];
+  const names = [...fields.matchAll(/SettingField\{(\d+), "(\w+)", &Settings::(\w+)[,}]/g)];
   assert.equal(names.length, 53);
   const header = readFileSync(join(root, 'src', 'common', 'settings.h'), 'utf8');
   const types = Object.fromEntries([...header.matchAll(/^\s+(std::int32_t|double) (\w+) = 0;/gm)]

@@ -13,6 +13,7 @@
 #include <system_error>
 #include <thread>
 
+#include "common/decimal.h"
 #include "common/number_reader.h"
 #include "common/run_stop.h"
 #include "files/files.h"
@@ -338,9 +339,7 @@ Sweep parse_sweep(std::string_view text) {
 }
 
 std::string sweep_value_text(double value) {
-    char buffer[40];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value);
-    return std::string(buffer, result.ptr);
+    return format_shortest(value);
 }
 
 std::string sweep_folder_name(const SettingField& field, double value) {
