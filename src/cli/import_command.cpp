@@ -280,7 +280,7 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
             for (int n = 2; names.count(name) > 0; ++n) name = base + "_" + std::to_string(n);
             names.insert(name);
             std::string summary = what + ": " + std::to_string(i.levels.size()) + " levels";
-            if (!i.left_out.empty()) summary += ", " + std::to_string(i.left_out.size()) + " left out";
+            if (!i.left_out.empty()) summary += " (" + std::to_string(i.left_out.size()) + " left out)";
             folders.push_back({into / name, format_input_dat(i), case_json(i, source, options.import.top_hpa), summary});
         };
         contents = is_stdin(options.file) ? import_each_sounding(content, options.import, visit)
