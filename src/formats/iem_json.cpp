@@ -122,18 +122,9 @@ std::vector<std::string> read_each_iem_json(std::string_view content, const Impo
                                             const SourceVisitor& visit) {
     const JsonValue root = parse_json(content);
     const JsonValue& profiles = profiles_of(root);
-    if (profiles.items.empty()) throw ImportError(0, "the IEM RAOB JSON file holds no sounding");
-    for (std::size_t k = 0; k < profiles.items.size(); ++k) {
-        SourceSounding out = profile_head(profiles, k);
-        std::string fault;
-        try {
-            read_profile(profiles, k, out);
-        } catch (const ImportError& e) {
-            fault = e.what();
-            out.levels.clear();
-        }
-        visit(std::move(out), fault);
-    }
+    visit_each_sounding(
+        profiles.items.size(), "IEM RAOB JSON", [&](std::size_t k) { return profile_head(profiles, k); },
+        [&](std::size_t k, SourceSounding& out) { read_profile(profiles, k, out); }, visit);
     return {};
 }
 

@@ -37,6 +37,27 @@ struct SourceSounding {
 // number, count, station and date still set.
 using SourceVisitor = std::function<void(SourceSounding&& sounding, const std::string& fault)>;
 
+// Visits the `count` soundings of a file in order: `head(k)` gives the
+// station and time of sounding k, `read(k, out)` fills its levels; a sounding
+// whose levels cannot be read is visited without levels and with the reason.
+// A file of no sounding is refused, naming its format.
+template <typename Head, typename Read>
+void visit_each_sounding(std::size_t count, std::string_view format, Head head, Read read,
+                         const SourceVisitor& visit) {
+    if (count == 0) throw ImportError(0, "the " + std::string(format) + " file holds no sounding");
+    for (std::size_t k = 0; k < count; ++k) {
+        SourceSounding out = head(k);
+        std::string fault;
+        try {
+            read(k, out);
+        } catch (const ImportError& e) {
+            fault = e.what();
+            out.levels.clear();
+        }
+        visit(std::move(out), fault);
+    }
+}
+
 // A sounding of a file holding several, for the choice by index or date.
 struct SoundingEntry {
     int line = 0;      // where it starts, for messages

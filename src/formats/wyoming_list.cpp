@@ -223,18 +223,9 @@ SourceSounding read_wyoming_text_list(std::string_view content, const ImportOpti
 std::vector<std::string> read_each_wyoming_text_list(std::string_view content, const ImportOptions&,
                                                      const SourceVisitor& visit) {
     const Index x = index_soundings(content);
-    if (x.entries.empty()) throw ImportError(0, "the Wyoming TEXT:LIST file holds no sounding");
-    for (std::size_t k = 0; k < x.entries.size(); ++k) {
-        SourceSounding out = sounding_head(x, k);
-        std::string fault;
-        try {
-            read_levels(x, k, out);
-        } catch (const ImportError& e) {
-            fault = e.what();
-            out.levels.clear();
-        }
-        visit(std::move(out), fault);
-    }
+    visit_each_sounding(
+        x.entries.size(), "Wyoming TEXT:LIST", [&](std::size_t k) { return sounding_head(x, k); },
+        [&](std::size_t k, SourceSounding& out) { read_levels(x, k, out); }, visit);
     return {};
 }
 
