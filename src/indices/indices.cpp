@@ -610,6 +610,33 @@ Indices compute_indices(const Sounding& sounding) {
                            sounding.dew_point_c.values());
 }
 
+std::optional<Parcel> level_parcel(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
+                                   std::span<const double> dew_point_c, std::size_t level) {
+    std::vector<std::string> notes;
+    std::string refusal;
+    const std::size_t n = std::min({pressure_hpa.size(), temperature_c.size(), dew_point_c.size()});
+    const Column c = build_column(pressure_hpa.first(n), temperature_c.first(n), dew_point_c.first(n), notes, refusal);
+    if (!refusal.empty() || level + 1 >= c.size()) return std::nullopt;
+    std::string why;
+    const std::optional<ParcelCurve> curve = parcel_curve(c.p[level], c.t[level], c.w[level], why);
+    if (!curve) return std::nullopt;
+    Parcel parcel;
+    Reasons reasons;
+    lift(c, *curve, parcel, "parcel", reasons);
+    parcel.path.clear();
+    parcel.path.shrink_to_fit();
+    return parcel;
+}
+
+std::vector<double> level_heights(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
+                                  std::span<const double> dew_point_c) {
+    std::vector<std::string> notes;
+    std::string refusal;
+    const std::size_t n = std::min({pressure_hpa.size(), temperature_c.size(), dew_point_c.size()});
+    const Column c = build_column(pressure_hpa.first(n), temperature_c.first(n), dew_point_c.first(n), notes, refusal);
+    return refusal.empty() ? c.z : std::vector<double>{};
+}
+
 IndicesReport indices_report(const Sounding& sounding, const Settings* settings) {
     IndicesReport report;
     static_cast<Indices&>(report) = compute_indices(sounding);

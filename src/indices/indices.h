@@ -101,6 +101,22 @@ struct IndicesReport : Indices {
 [[nodiscard]] Indices compute_indices(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
                                       std::span<const double> dew_point_c);
 
+// The parcel of one level of the levels (level 0 the lowest), lifted with
+// that level's own temperature and dew point through the levels above it,
+// as the surface parcel is lifted from level 0. Its path is left empty.
+// Empty when the level is not among the levels the indices use (see
+// compute_indices) or has no parcel (no water vapour, no LCL).
+[[nodiscard]] std::optional<Parcel> level_parcel(std::span<const double> pressure_hpa,
+                                                 std::span<const double> temperature_c,
+                                                 std::span<const double> dew_point_c, std::size_t level);
+
+// The heights (m above the lowest level) of the levels the indices use, by
+// the hypsometric equation as the indices have them; empty when fewer than
+// two levels can be used.
+[[nodiscard]] std::vector<double> level_heights(std::span<const double> pressure_hpa,
+                                                std::span<const double> temperature_c,
+                                                std::span<const double> dew_point_c);
+
 // The indices of every level of the sounding (the thinning flags are ignored).
 [[nodiscard]] Indices compute_indices(const Sounding& sounding);
 
