@@ -4,8 +4,12 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
+#include <iostream>
+#include <iterator>
 #include <limits>
 #include <optional>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -17,6 +21,8 @@
 #include "common/text_output.h"
 #include "files/files.h"
 #include "formats/import.h"
+#include "io/case_info.h"
+#include "io/settings_files.h"
 
 namespace convcast {
 
@@ -24,7 +30,9 @@ namespace {
 
 constexpr cli::CommandText import_text{
     "import",
-    "usage: convcast import FILE [-o OUT] [--top HPA] [--index N | --date YYYYMMDDHH]\n",
+    "usage: convcast import FILE [-o OUT] [--top HPA] [--index N | --date YYYYMMDDHH]\n"
+    "       convcast import FILE --list [--top HPA]\n"
+    "       convcast import FILE --all --into DIR [--settings FILE] [--force] [--top HPA]\n",
     "Reads an observed sounding and writes it as input.dat: one level a line,\n"
     "'pressure temperature dewpoint' (hPa, C, C), lowest level first.\n"
     "\n"
@@ -42,23 +50,285 @@ constexpr cli::CommandText import_text{
     "  --date YYYYMMDDHH  take the sounding of that nominal date and hour instead\n"
     "                   (IGRA2 header, IEM \"valid\", Wyoming page title)\n"
     "                   Without either, the first sounding is taken.\n"
+    "  --list           print every sounding of FILE on stdout, one line each: its\n"
+    "                   number, station, date and hour, and its levels with this --top\n"
+    "                   (or why it cannot be used); nothing is written\n"
+    "  --all            import every sounding of FILE, each into a case folder of\n"
+    "  --into DIR         DIR named STATION_YYYYMMDDHH (a TEMP report: STATION_DDHH;\n"
+    "                   the number of the sounding where the station or time is\n"
+    "                   unknown; _2, _3 ... where names meet), holding input.dat,\n"
+    "                   in_settings.dat and case.json; the file is read once\n"
+    "  --settings FILE  with --all: copy FILE as each folder's in_settings.dat\n"
+    "                   (default: the described default settings 'convcast init' writes)\n"
+    "  --force          with --all: overwrite the files of folders that are there\n"
     "  -h, --help       this text\n"
+    "\n"
+    "FILE '-' reads the sounding from standard input.\n"
     "\n"
     "Levels are left out, each reported on stderr with its line in the source\n"
     "(netCDF: its record, from 0) and the reason, when a value is missing, when the\n"
     "dew point is above the temperature, or when the pressure is not below that of\n"
     "the last level kept; a run of neighbouring levels left out for the same cause\n"
-    "is reported as one line.\n"
+    "is reported as one line. What else the file holds and cannot be read (NIL or\n"
+    "PILOT reports, BUFR messages of other templates) is reported as a note.\n"
     "\n"
-    "Exit status: 0 written; 1 usage error (nothing read or written); 2 the source\n"
-    "cannot be read or is not a usable sounding (nothing written); 4 OUT cannot be\n"
-    "written; 5 internal error.\n"};
+    "With --all, each folder's case.json names the station, the time, the\n"
+    "elevation where the file gives it, the source file and its description, and\n"
+    "under \"left_out\" the count of the levels left out and of each reason; a\n"
+    "sounding that cannot be used is reported with its number and reason and\n"
+    "skipped.\n"
+    "\n"
+    "Exit status: 0 written (--all: at least one folder; --list: listed); 1 usage\n"
+    "error, or with --all a file is there already without --force (nothing read or\n"
+    "written); 2 the source cannot be read or is not a usable sounding (--all: none\n"
+    "of its soundings is; nothing written); 4 OUT cannot be written; 5 internal\n"
+    "error.\n"};
 
 struct Options {
     std::string file;
     std::string out = "input.dat";
+    bool out_given = false;
     ImportOptions import;
+    bool list = false;
+    bool all = false;
+    std::optional<std::string> into;
+    std::optional<std::string> settings;
+    bool force = false;
 };
+
+bool is_stdin(const std::string& file) { return file == "-"; }
+
+// The file's bytes; standard input for "-". Throws std::runtime_error.
+std::string read_source(const std::string& file) {
+    if (!is_stdin(file)) return read_file(file);
+    std::ostringstream bytes;
+    bytes << std::cin.rdbuf();
+    if (std::cin.bad()) throw std::runtime_error("standard input cannot be read");
+    return bytes.str();
+}
+
+// The name messages give the file.
+std::string shown(const std::string& file) { return is_stdin(file) ? std::string("standard input") : file; }
+
+void report_notes(const std::string& file, const std::vector<std::string>& notes) {
+    for (const std::string& note : notes)
+        std::fprintf(stderr, "convcast: %s: note: %s\n", shown(file).c_str(), note.c_str());
+}
+
+// "2010-06-01 12Z", "day 05 00Z", or empty.
+std::string time_text(const ImportedSounding& s) {
+    const std::string& d = s.date;
+    if (d.size() == 10) return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " + d.substr(8, 2) + "Z";
+    if (s.day_hour.size() == 4) return "day " + s.day_hour.substr(0, 2) + " " + s.day_hour.substr(2, 2) + "Z";
+    return {};
+}
+
+// "2010-06-01T12:00Z" for case.json; empty when the year and month are unknown.
+std::string iso_time(const ImportedSounding& s) {
+    const std::string& d = s.date;
+    if (d.size() != 10) return {};
+    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "T" + d.substr(8, 2) + ":00Z";
+}
+
+std::string sanitized(std::string_view text) {
+    std::string out;
+    for (char c : text) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-';
+        if (plain) out += c;
+        else if (!out.empty() && out.back() != '_') out += '_';
+    }
+    while (!out.empty() && out.back() == '_') out.pop_back();
+    if (!out.empty() && out.front() == '-') out.front() = '_';
+    return out;
+}
+
+// STATION_YYYYMMDDHH, STATION_DDHH, STATION_N or sounding_N.
+std::string folder_name(const ImportedSounding& s) {
+    std::string station = sanitized(s.station);
+    std::string when = s.date.size() == 10 ? s.date : s.day_hour;
+    if (station.empty() || when.empty()) {
+        if (station.empty()) station = "sounding";
+        when = std::to_string(s.sounding_number);
+    }
+    return station + "_" + when;
+}
+
+std::string_view reason_key(LeftOutReason reason) {
+    switch (reason) {
+    case LeftOutReason::missing_value: return "missing_value";
+    case LeftOutReason::above_top: return "above_top";
+    case LeftOutReason::dew_point_above_temperature: return "dew_point_above_temperature";
+    case LeftOutReason::pressure_not_decreasing: return "pressure_not_decreasing";
+    }
+    return "other";
+}
+
+// case.json with the key "left_out" added after the others:
+//   "left_out": {"count": 12, "top_hpa": 100, "reasons": {"missing_value": 3, "above_top": 9}}
+std::string case_json(const ImportedSounding& s, const std::string& source, double top_hpa) {
+    CaseInfo info;
+    info.station = s.station;
+    info.time = iso_time(s);
+    info.elevation_m = s.elevation_m;
+    info.source = source;
+    info.description = s.description;
+    std::string text = case_info_json(info);
+    constexpr LeftOutReason reasons[] = {LeftOutReason::missing_value, LeftOutReason::above_top,
+                                         LeftOutReason::dew_point_above_temperature,
+                                         LeftOutReason::pressure_not_decreasing};
+    std::string counts;
+    for (LeftOutReason reason : reasons) {
+        std::size_t n = 0;
+        for (const LeftOutLevel& l : s.left_out) n += l.reason == reason;
+        if (n > 0) counts += (counts.empty() ? "" : ", ") + ("\"" + std::string(reason_key(reason)) + "\": ") + std::to_string(n);
+    }
+    const std::string left_out = "\"left_out\": {\"count\": " + std::to_string(s.left_out.size()) +
+                                 ", \"top_hpa\": " + number_text(top_hpa) + ", \"reasons\": {" + counts + "}}";
+    if (text == "{}\n") return "{\n  " + left_out + "\n}\n";
+    text.erase(text.size() - 3);  // "\n}\n"
+    return text + ",\n  " + left_out + "\n}\n";
+}
+
+// A sounding as it will be written.
+struct CaseFolder {
+    std::filesystem::path path;
+    std::string input_dat;
+    std::string case_json;
+    std::string summary;  // "85 levels (IGRA2, USM00070026 2010-06-01 12Z)"
+};
+
+int list_soundings(const Options& options, const std::string& content) {
+    struct Row {
+        std::string number, station, time, levels, fault;
+    };
+    std::vector<Row> rows;
+    FileContents contents;
+    try {
+        const SoundingVisitor visit = [&rows](SoundingOfFile&& s) {
+            const ImportedSounding& i = s.sounding;
+            rows.push_back({std::to_string(i.sounding_number), i.station.empty() ? "-" : i.station,
+                            time_text(i).empty() ? "-" : time_text(i),
+                            s.fault.empty() ? std::to_string(i.levels.size()) : "-", s.fault});
+        };
+        contents = is_stdin(options.file) ? import_each_sounding(content, options.import, visit)
+                                          : import_each_sounding_file(options.file, options.import, visit);
+    } catch (const ImportError& e) {
+        std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), e.what());
+        return exit_code::bad_input;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convcast: %s\n", e.what());
+        return exit_code::bad_input;
+    }
+    report_notes(options.file, contents.notes);
+    std::size_t widths[4] = {1, 7, 4, 6};
+    for (const Row& r : rows) {
+        widths[0] = std::max(widths[0], r.number.size());
+        widths[1] = std::max(widths[1], r.station.size());
+        widths[2] = std::max(widths[2], r.time.size());
+        widths[3] = std::max(widths[3], r.levels.size());
+    }
+    const auto line = [&widths](const std::string& n, const std::string& st, const std::string& t,
+                                const std::string& lv, const std::string& fault) {
+        std::string out = std::string(widths[0] - n.size(), ' ') + n + "  " + st +
+                          std::string(widths[1] - st.size(), ' ') + "  " + t + std::string(widths[2] - t.size(), ' ') +
+                          "  " + std::string(widths[3] - lv.size(), ' ') + lv;
+        if (!fault.empty()) out += "  not usable: " + fault;
+        out += '\n';
+        std::fputs(out.c_str(), stdout);
+    };
+    line("#", "station", "time", "levels", "");
+    for (const Row& r : rows) line(r.number, r.station, r.time, r.levels, r.fault);
+    std::fprintf(stderr, "convcast: %s: %s, %zu %s\n", shown(options.file).c_str(),
+                 std::string(format_name(contents.format)).c_str(), rows.size(),
+                 rows.size() == 1 ? "sounding" : "soundings");
+    return exit_code::completed;
+}
+
+int split_soundings(const Options& options, const std::string& content, cli::ArgumentParser& parser) {
+    const std::filesystem::path into(*options.into);
+    std::error_code error;
+    if (std::filesystem::exists(into, error) && !std::filesystem::is_directory(into, error))
+        return parser.usage_error(cli::quoted(into.string()) + " is a file, expected the folder to write the cases in");
+    std::string settings_bytes;
+    try {
+        settings_bytes = options.settings ? read_file(*options.settings) : described_settings_file_bytes(default_settings());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convcast: %s\n", e.what());
+        return exit_code::bad_input;
+    }
+    const std::string source =
+        is_stdin(options.file) ? std::string("standard input") : std::filesystem::path(options.file).filename().string();
+
+    std::vector<CaseFolder> folders;
+    std::set<std::string> names;
+    std::size_t skipped = 0;
+    FileContents contents;
+    try {
+        const SoundingVisitor visit = [&](SoundingOfFile&& s) {
+            const ImportedSounding& i = s.sounding;
+            std::string what = "sounding " + std::to_string(i.sounding_number);
+            if (!i.description.empty()) what += " (" + i.description + ")";
+            if (!s.fault.empty()) {
+                std::fprintf(stderr, "convcast: %s: %s: skipped: %s\n", shown(options.file).c_str(), what.c_str(),
+                             s.fault.c_str());
+                ++skipped;
+                return;
+            }
+            const std::string base = folder_name(i);
+            std::string name = base;
+            for (int n = 2; names.count(name) > 0; ++n) name = base + "_" + std::to_string(n);
+            names.insert(name);
+            std::string summary = what + ": " + std::to_string(i.levels.size()) + " levels";
+            if (!i.left_out.empty()) summary += " (" + std::to_string(i.left_out.size()) + " left out)";
+            folders.push_back({into / name, format_input_dat(i), case_json(i, source, options.import.top_hpa), summary});
+        };
+        contents = is_stdin(options.file) ? import_each_sounding(content, options.import, visit)
+                                          : import_each_sounding_file(options.file, options.import, visit);
+    } catch (const ImportError& e) {
+        std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), e.what());
+        return exit_code::bad_input;
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convcast: %s\n", e.what());
+        return exit_code::bad_input;
+    }
+    report_notes(options.file, contents.notes);
+    if (folders.empty()) {
+        std::fprintf(stderr, "convcast: %s: none of its %d soundings can be used; nothing written\n",
+                     shown(options.file).c_str(), contents.sounding_count);
+        return exit_code::bad_input;
+    }
+    if (!options.force) {
+        std::vector<std::string> there;
+        for (const CaseFolder& f : folders)
+            for (const char* file : {"input.dat", "in_settings.dat", case_info_file_name})
+                if (std::filesystem::exists(f.path / file, error)) there.push_back((f.path / file).string());
+        if (!there.empty()) {
+            std::string list;
+            for (std::size_t k = 0; k < there.size() && k < 3; ++k) list += (k ? ", " : "") + there[k];
+            if (there.size() > 3) list += " and " + std::to_string(there.size() - 3) + " more";
+            return parser.usage_error(list + (there.size() == 1 ? " is" : " are") +
+                                      " there already; --force overwrites them");
+        }
+    }
+    for (const CaseFolder& f : folders) {
+        try {
+            std::filesystem::create_directories(f.path);
+            write_file_atomically(f.path / "input.dat", f.input_dat);
+            write_file_atomically(f.path / "in_settings.dat", settings_bytes);
+            write_file_atomically(f.path / case_info_file_name, f.case_json);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "convcast: %s\n", e.what());
+            return exit_code::file_error;
+        }
+        std::fprintf(stderr, "convcast: %s: %s written to %s\n", shown(options.file).c_str(), f.summary.c_str(),
+                     f.path.string().c_str());
+    }
+    std::fprintf(stderr, "convcast: %s: %zu of %d soundings (%s) written into %s%s\n", shown(options.file).c_str(),
+                 folders.size(), contents.sounding_count, std::string(format_name(contents.format)).c_str(),
+                 into.string().c_str(), skipped > 0 ? (", " + std::to_string(skipped) + " skipped").c_str() : "");
+    return exit_code::completed;
+}
 
 bool all_digits(std::string_view s) {
     for (char c : s)
@@ -96,7 +366,10 @@ int import_command(std::span<const std::string_view> args) {
     cli::ArgumentParser parser(import_text);
     parser
         .option({"-o", "--output"}, "the name of the file to write",
-                [&](const cli::OptionValue& v) { options.out = std::string(v.text); })
+                [&](const cli::OptionValue& v) {
+                    options.out = std::string(v.text);
+                    options.out_given = true;
+                })
         .option({"--top"}, "a pressure in hPa above 0, e.g. --top 100",
                 [&](const cli::OptionValue& v) {
                     double top = 0;
@@ -110,6 +383,13 @@ int import_command(std::span<const std::string_view> args) {
                     if (v.text.size() != 10 || !all_digits(v.text)) v.refuse();
                     options.import.date = std::string(v.text);
                 })
+        .flag({"--list"}, [&] { options.list = true; })
+        .flag({"--all"}, [&] { options.all = true; })
+        .option({"--into"}, "the folder to write the case folders in",
+                [&](const cli::OptionValue& v) { options.into = std::string(v.text); })
+        .option({"--settings"}, "the settings file to copy into each case folder",
+                [&](const cli::OptionValue& v) { options.settings = std::string(v.text); })
+        .flag({"--force"}, [&] { options.force = true; })
         .arguments("FILE", 1, [&](const cli::Argument& a) {
             options.file = std::string(a.text);
             have_file = true;
@@ -119,21 +399,45 @@ int import_command(std::span<const std::string_view> args) {
     if (options.import.index > 0 && !options.import.date.empty())
         return parser.usage_error("choose the sounding with --index or with --date, not both");
 
+    const bool chosen = options.import.index > 0 || !options.import.date.empty();
+    if (options.list && options.all) return parser.usage_error("--list and --all do not go together");
+    if ((options.list || options.all) && (chosen || options.out_given))
+        return parser.usage_error(std::string(options.list ? "--list" : "--all") +
+                                  " takes every sounding of the file: --index, --date and -o do not go with it");
+    if (options.all && !options.into) return parser.usage_error("--all needs --into DIR, the folder to write the cases in");
+    if (!options.all && (options.into || options.settings || options.force))
+        return parser.usage_error("--into, --settings and --force go with --all");
+
     std::error_code error;
-    if (std::filesystem::exists(options.out, error) && std::filesystem::equivalent(options.file, options.out, error))
+    if (!options.list && !options.all && !is_stdin(options.file) && std::filesystem::exists(options.out, error) &&
+        std::filesystem::equivalent(options.file, options.out, error))
         return parser.usage_error("'" + options.out + "' is the file being imported; choose another output with -o");
+
+    std::string content;
+    if (is_stdin(options.file)) {
+        try {
+            content = read_source(options.file);
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "convcast: %s\n", e.what());
+            return exit_code::bad_input;
+        }
+    }
+    if (options.list) return list_soundings(options, content);
+    if (options.all) return split_soundings(options, content, parser);
 
     ImportedSounding sounding;
     try {
-        sounding = import_sounding_file(options.file, options.import);
+        sounding = is_stdin(options.file) ? import_sounding(content, options.import)
+                                          : import_sounding_file(options.file, options.import);
     } catch (const ImportError& e) {
-        std::fprintf(stderr, "convcast: %s: %s\n", options.file.c_str(), e.what());
+        std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), e.what());
         return exit_code::bad_input;
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
         return exit_code::bad_input;
     }
-    report_left_out(options.file, sounding, options.import.top_hpa);
+    report_notes(options.file, sounding.notes);
+    report_left_out(shown(options.file), sounding, options.import.top_hpa);
     try {
         write_file_atomically(options.out, format_input_dat(sounding));
     } catch (const std::exception& e) {
@@ -145,7 +449,7 @@ int import_command(std::span<const std::string_view> args) {
         source += ", sounding " + std::to_string(sounding.sounding_number) + " of " +
                   std::to_string(sounding.sounding_count);
     if (!sounding.description.empty()) source += ", " + sounding.description;
-    std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", options.file.c_str(),
+    std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", shown(options.file).c_str(),
                  sounding.levels.size(), source.c_str(), options.out.c_str());
     return exit_code::completed;
 }

@@ -247,6 +247,12 @@ SourceSounding read_bufr_temp(std::string_view, const ImportOptions&) {
                          "(configure with -DCONVCAST_ECCODES=ON and the package libeccodes-dev)");
 }
 
+std::vector<std::string> read_each_bufr_temp(std::string_view content, const ImportOptions& options,
+                                             const SourceVisitor&) {
+    (void)read_bufr_temp(content, options);
+    return {};
+}
+
 }  // namespace import_detail
 
 #else
@@ -501,6 +507,8 @@ struct Ascent {
     int subset = 0;
     int subsets = 1;
     std::string description;
+    std::string station;
+    std::optional<double> elevation_m;
     std::string nominal_date;  // YYYYMMDDHH of section 1
     std::string launch_date;   // YYYYMMDDHH of the launch
     std::vector<SourceLevel> levels;
@@ -518,6 +526,7 @@ void describe(codes_handle* h, const std::string& p, Ascent& a) {
                   std::to_string(static_cast<long>(*number));
     else
         station = text(h, p + "shipOrMobileLandStationIdentifier");
+    a.station = station;
     std::string out = station;
     const std::optional<double> lat = first_value(h, p + "latitude"), lon = first_value(h, p + "longitude");
     if (lat && lon && std::fabs(*lat) <= 90 && std::fabs(*lon) <= 360)
@@ -525,6 +534,7 @@ void describe(codes_handle* h, const std::string& p, Ascent& a) {
                decimal_text(std::fabs(*lon), 5) + (*lon < 0 ? "W" : "E");
     std::optional<double> elevation = first_value(h, p + "heightOfStationGroundAboveMeanSeaLevel");
     if (!elevation) elevation = first_value(h, p + "heightOfStation");
+    if (elevation && std::fabs(*elevation) < 1e5) a.elevation_m = *elevation;
     if (elevation && std::fabs(*elevation) < 1e5) out += (out.empty() ? "" : " ") + decimal_text(*elevation, 1) + " m";
     const std::optional<double> year = first_value(h, p + "year"), month = first_value(h, p + "month"),
                                 day = first_value(h, p + "day"), hour = first_value(h, p + "hour"),
@@ -669,9 +679,12 @@ std::size_t choose_ascent(const std::vector<Ascent>& ascents, const ImportOption
 
 }  // namespace
 
-SourceSounding read_bufr_temp(std::string_view content, const ImportOptions& options) {
+namespace {
+
+// Every ascent of every message; throws when the file holds none.
+std::vector<Ascent> gather_ascents(std::string_view content, std::vector<std::string>& notes) {
     const bufr::Framing framing = bufr::frame(content);
-    std::vector<std::string> notes = framing.notes;
+    notes = framing.notes;
     std::vector<Ascent> ascents;
     for (const Message& m : framing.messages) read_message(content, m, ascents, notes);
     if (ascents.empty()) {
@@ -683,21 +696,57 @@ SourceSounding read_bufr_temp(std::string_view content, const ImportOptions& opt
                                  (framing.messages.size() == 1 ? " message" : " messages") +
                                  (why.empty() ? "" : ": " + why));
     }
-    const std::size_t chosen = choose_ascent(ascents, options);
+    return ascents;
+}
+
+// The ascent as a sounding in `out`; throws when its levels cannot be read
+// or used, `out` naming it all the same.
+void ascent_sounding(std::vector<Ascent>& ascents, std::size_t chosen, const ImportOptions& options,
+                               SourceSounding& out) {
     Ascent& a = ascents[chosen];
     const std::string name = "message " + std::to_string(a.message) +
                              (a.subsets > 1 ? ", subset " + std::to_string(a.subset) : "") +
                              (a.description.empty() ? "" : " (" + a.description + ")");
-    if (!a.fault.empty()) throw ImportError(0, name + ": " + a.fault);
-    SourceSounding out;
     out.format = SourceFormat::bufr_temp;
     out.sounding_number = static_cast<int>(chosen) + 1;
     out.sounding_count = static_cast<int>(ascents.size());
     out.description = a.description;
+    out.station = a.station;
+    out.date = !a.nominal_date.empty() ? a.nominal_date : a.launch_date;
+    out.elevation_m = a.elevation_m;
+    if (!a.fault.empty()) throw ImportError(0, name + ": " + a.fault);
     out.levels = std::move(a.levels);
-    out.notes = std::move(notes);
     explain_unusable(out, options, name, "the message holds the upper part of the ascent only");
+}
+
+}  // namespace
+
+SourceSounding read_bufr_temp(std::string_view content, const ImportOptions& options) {
+    std::vector<std::string> notes;
+    std::vector<Ascent> ascents = gather_ascents(content, notes);
+    const std::size_t chosen = choose_ascent(ascents, options);
+    SourceSounding out;
+    ascent_sounding(ascents, chosen, options, out);
+    out.notes = std::move(notes);
     return out;
+}
+
+std::vector<std::string> read_each_bufr_temp(std::string_view content, const ImportOptions& options,
+                                             const SourceVisitor& visit) {
+    std::vector<std::string> notes;
+    std::vector<Ascent> ascents = gather_ascents(content, notes);
+    for (std::size_t k = 0; k < ascents.size(); ++k) {
+        SourceSounding out;
+        std::string fault;
+        try {
+            ascent_sounding(ascents, k, options, out);
+        } catch (const ImportError& e) {
+            fault = e.what();
+            out.levels.clear();
+        }
+        visit(std::move(out), fault);
+    }
+    return notes;
 }
 
 }  // namespace import_detail

@@ -7,7 +7,10 @@
 // "pressure_hPa", "PRES (Pa)", "dew point temperature_C", "TEMP [K]". The
 // University of Wyoming CSV is one of these. Lines starting with '#' before the
 // header are comments. Empty fields and NA, NaN, null, None, M, -- and the
-// markers -9999, -99999, -8888, -999 are missing values.
+// markers -9999, -99999, -8888, -999 are missing values. A column without a
+// unit is read as hPa or C; one whose values are plainly Pa or K is refused
+// with the header to write. A table listed from the top down (pressures
+// rising down the file) is read from its last line up, and a note says so.
 
 #include <algorithm>
 #include <array>
@@ -169,6 +172,21 @@ std::string expected_names() {
            "(dewpoint, dew_point, dwpt, td, ...)";
 }
 
+// A column without a unit holds hPa and C; a pressure above 2000 (surface
+// pressures in Pa are about 100000) or a temperature above 150 is plainly in
+// Pa or K, and taken for hPa or C it would make no sounding at all.
+void refuse_plain_si_value(const std::string& name, bool pressure, const ImportedValue& v, int line) {
+    const std::string_view unit = pressure ? "Pa" : "K";
+    if (pressure ? !(v.value > 2000) : !(v.value > 150)) return;
+    const std::string n(trim(name));
+    throw ImportError(line, "column " + quote_for_message(n) + " holds " + v.text + ", which is no " +
+                                (pressure ? "pressure in hPa" : "temperature in C") + " but looks like " +
+                                std::string(pressure ? "pascals" : "kelvins") + "; a column without a unit is read as " +
+                                (pressure ? "hPa" : "C") + ": name its unit in the header, e.g. " +
+                                quote_for_message(n + "_" + std::string(unit)) + " or " +
+                                quote_for_message(n + " (" + std::string(unit) + ")"));
+}
+
 const TextLine* header_line(const std::vector<TextLine>& lines, std::size_t& position) {
     for (position = 0; position < lines.size(); ++position) {
         const std::string_view t = trim(lines[position].text);
@@ -254,12 +272,18 @@ SourceSounding read_csv_table(std::string_view content, const ImportOptions& opt
                 throw ImportError(line.number, "column " + quote_for_message(names[column[r]]) + " holds " +
                                                    quote_for_message(field) + ", expected a number or an empty field");
             if (is_missing_marker(v->value)) continue;
+            if (unit[r] == Unit::none) refuse_plain_si_value(names[column[r]], r == 0, *v, line.number);
             if (unit[r] == Unit::pa) v = shift_decimal(*v, 2);
             if (unit[r] == Unit::kpa) v = shift_decimal(*v, -1);
             if (unit[r] == Unit::kelvin) v = kelvin_to_celsius(*v);
             *slot[r] = v;
         }
         out.levels.push_back(std::move(level));
+    }
+    if (pressures_rise(out.levels)) {
+        std::reverse(out.levels.begin(), out.levels.end());
+        out.notes.push_back("the pressures rise down the file: the sounding is listed from the top down; its "
+                            "levels are read from the last line up, lowest first");
     }
     return out;
 }

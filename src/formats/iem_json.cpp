@@ -42,32 +42,38 @@ std::string valid_date(const JsonValue* valid) {
 
 }  // namespace
 
-SourceSounding read_iem_json(std::string_view content, const ImportOptions& options) {
-    const JsonValue root = parse_json(content);
+namespace {
+
+const JsonValue& profiles_of(const JsonValue& root) {
     if (root.kind != JsonValue::Kind::object)
         throw ImportError(root.line, "the JSON document is " + std::string(kind_name(root.kind)) +
                                          ", expected an object with a \"profiles\" array (IEM RAOB JSON)");
     const JsonValue& profiles = required(root, "profiles", JsonValue::Kind::array, "the JSON document");
-    std::vector<SoundingEntry> entries;
-    for (const JsonValue& p : profiles.items) {
+    for (const JsonValue& p : profiles.items)
         if (p.kind != JsonValue::Kind::object)
             throw ImportError(p.line, "an item of \"profiles\" is " + std::string(kind_name(p.kind)) +
                                           ", expected an object");
-        entries.push_back({p.line, valid_date(p.member("valid"))});
-    }
-    const std::size_t chosen = choose_sounding(entries, options, SourceFormat::iem_json);
-    const JsonValue& profile = profiles.items[chosen];
+    return profiles;
+}
 
+SourceSounding profile_head(const JsonValue& profiles, std::size_t chosen) {
+    const JsonValue& profile = profiles.items[chosen];
     SourceSounding out;
     out.format = SourceFormat::iem_json;
     out.sounding_number = static_cast<int>(chosen) + 1;
-    out.sounding_count = static_cast<int>(entries.size());
+    out.sounding_count = static_cast<int>(profiles.items.size());
     const JsonValue* station = profile.member("station");
     const JsonValue* valid = profile.member("valid");
     if (station != nullptr && station->kind == JsonValue::Kind::string) out.description = station->text;
     if (valid != nullptr && valid->kind == JsonValue::Kind::string)
         out.description += (out.description.empty() ? "" : " ") + valid->text;
+    if (station != nullptr && station->kind == JsonValue::Kind::string) out.station = station->text;
+    out.date = valid_date(valid);
+    return out;
+}
 
+void read_profile(const JsonValue& profiles, std::size_t chosen, SourceSounding& out) {
+    const JsonValue& profile = profiles.items[chosen];
     const std::string context = "profile " + std::to_string(chosen + 1);
     const JsonValue& levels = required(profile, "profile", JsonValue::Kind::array, context);
     int entry = 0;
@@ -97,7 +103,38 @@ SourceSounding read_iem_json(std::string_view content, const ImportOptions& opti
         take("dwpc", level.dew_point_c);
         out.levels.push_back(std::move(level));
     }
+}
+
+}  // namespace
+
+SourceSounding read_iem_json(std::string_view content, const ImportOptions& options) {
+    const JsonValue root = parse_json(content);
+    const JsonValue& profiles = profiles_of(root);
+    std::vector<SoundingEntry> entries;
+    for (const JsonValue& p : profiles.items) entries.push_back({p.line, valid_date(p.member("valid"))});
+    const std::size_t chosen = choose_sounding(entries, options, SourceFormat::iem_json);
+    SourceSounding out = profile_head(profiles, chosen);
+    read_profile(profiles, chosen, out);
     return out;
+}
+
+std::vector<std::string> read_each_iem_json(std::string_view content, const ImportOptions&,
+                                            const SourceVisitor& visit) {
+    const JsonValue root = parse_json(content);
+    const JsonValue& profiles = profiles_of(root);
+    if (profiles.items.empty()) throw ImportError(0, "the IEM RAOB JSON file holds no sounding");
+    for (std::size_t k = 0; k < profiles.items.size(); ++k) {
+        SourceSounding out = profile_head(profiles, k);
+        std::string fault;
+        try {
+            read_profile(profiles, k, out);
+        } catch (const ImportError& e) {
+            fault = e.what();
+            out.levels.clear();
+        }
+        visit(std::move(out), fault);
+    }
+    return {};
 }
 
 }  // namespace convcast::import_detail

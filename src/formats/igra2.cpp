@@ -76,34 +76,53 @@ bool looks_like_igra2_header(std::string_view line) {
            all_digits(columns(line, 19, 20)) && all_digits(columns(line, 22, 23));
 }
 
-SourceSounding read_igra2(std::string_view content, const ImportOptions& options) {
-    const std::vector<TextLine> lines = split_lines(content);
+namespace {
+
+struct Index {
+    std::vector<TextLine> lines;
     std::vector<std::size_t> starts;
     std::vector<SoundingEntry> entries;
     std::vector<Header> headers;
-    for (std::size_t i = 0; i < lines.size(); ++i) {
-        if (lines[i].text.empty() || lines[i].text[0] != '#') {
-            if (starts.empty() && !is_blank_line(lines[i].text))
-                throw ImportError(lines[i].number, "found " + quote_for_message(lines[i].text) +
-                                                       ", expected an IGRA2 header line starting with '#'");
+};
+
+Index index_soundings(std::string_view content) {
+    Index x;
+    x.lines = split_lines(content);
+    for (std::size_t i = 0; i < x.lines.size(); ++i) {
+        const TextLine& line = x.lines[i];
+        if (line.text.empty() || line.text[0] != '#') {
+            if (x.starts.empty() && !is_blank_line(line.text))
+                throw ImportError(line.number, "found " + quote_for_message(line.text) +
+                                                   ", expected an IGRA2 header line starting with '#'");
             continue;
         }
-        headers.push_back(read_header(lines[i]));
-        starts.push_back(i);
-        entries.push_back({lines[i].number, headers.back().date});
+        x.headers.push_back(read_header(line));
+        x.starts.push_back(i);
+        x.entries.push_back({line.number, x.headers.back().date});
     }
-    const std::size_t chosen = choose_sounding(entries, options, SourceFormat::igra2);
-    const Header& header = headers[chosen];
+    return x;
+}
+
+// The sounding at `chosen` with its station and date, without its levels.
+SourceSounding sounding_head(const Index& x, std::size_t chosen) {
+    const Header& header = x.headers[chosen];
     SourceSounding out;
     out.format = SourceFormat::igra2;
     out.sounding_number = static_cast<int>(chosen) + 1;
-    out.sounding_count = static_cast<int>(entries.size());
+    out.sounding_count = static_cast<int>(x.entries.size());
     const std::string& d = header.date;
     out.description = header.id + " " + d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " +
                       d.substr(8, 2) + "Z";
+    out.station = header.id;
+    out.date = header.date;
+    return out;
+}
 
-    const TextLine& header_text = lines[starts[chosen]];
-    std::size_t i = starts[chosen] + 1;
+void read_levels(const Index& x, std::size_t chosen, SourceSounding& out) {
+    const std::vector<TextLine>& lines = x.lines;
+    const Header& header = x.headers[chosen];
+    const TextLine& header_text = lines[x.starts[chosen]];
+    std::size_t i = x.starts[chosen] + 1;
     for (std::int32_t n = 0; n < header.level_count; ++n, ++i) {
         if (i >= lines.size() || (!lines[i].text.empty() && lines[i].text[0] == '#'))
             throw ImportError(i < lines.size() ? lines[i].number : lines.back().number,
@@ -129,7 +148,33 @@ SourceSounding read_igra2(std::string_view content, const ImportOptions& options
         throw ImportError(lines[i].number, "the sounding of line " + std::to_string(header_text.number) + " declares " +
                                                std::to_string(header.level_count) +
                                                " levels, but more level lines follow; expected the next header");
+}
+
+}  // namespace
+
+SourceSounding read_igra2(std::string_view content, const ImportOptions& options) {
+    const Index x = index_soundings(content);
+    const std::size_t chosen = choose_sounding(x.entries, options, SourceFormat::igra2);
+    SourceSounding out = sounding_head(x, chosen);
+    read_levels(x, chosen, out);
     return out;
+}
+
+std::vector<std::string> read_each_igra2(std::string_view content, const ImportOptions&, const SourceVisitor& visit) {
+    const Index x = index_soundings(content);
+    if (x.entries.empty()) throw ImportError(0, "the IGRA2 file holds no sounding");
+    for (std::size_t k = 0; k < x.entries.size(); ++k) {
+        SourceSounding out = sounding_head(x, k);
+        std::string fault;
+        try {
+            read_levels(x, k, out);
+        } catch (const ImportError& e) {
+            fault = e.what();
+            out.levels.clear();
+        }
+        visit(std::move(out), fault);
+    }
+    return {};
 }
 
 }  // namespace convcast::import_detail

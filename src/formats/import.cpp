@@ -46,12 +46,22 @@ std::string_view first_meaningful_line(const std::vector<TextLine>& lines, bool 
 
 std::string number_text(double value) { return value_from_double(value).text; }
 
-ImportedSounding keep_levels(SourceSounding source, const ImportOptions& options) {
+// The sounding's naming, without its levels.
+ImportedSounding head_of(const SourceSounding& source) {
     ImportedSounding out;
     out.format = source.format;
     out.sounding_number = source.sounding_number;
     out.sounding_count = source.sounding_count;
-    out.description = std::move(source.description);
+    out.description = source.description;
+    out.station = source.station;
+    out.date = source.date;
+    out.day_hour = source.day_hour;
+    out.elevation_m = source.elevation_m;
+    return out;
+}
+
+ImportedSounding keep_levels(SourceSounding source, const ImportOptions& options) {
+    ImportedSounding out = head_of(source);
     out.notes = std::move(source.notes);
     const std::string top_text = number_text(options.top_hpa);
     for (std::size_t position = 0; position < source.levels.size(); ++position) {
@@ -94,7 +104,11 @@ ImportedSounding keep_levels(SourceSounding source, const ImportOptions& options
     if (out.levels.size() < 2)
         throw ImportError(0, std::to_string(out.levels.size()) + (out.levels.size() == 1 ? " level" : " levels") +
                                  " with pressure, temperature and dew point at or below the top (" + top_text +
-                                 " hPa); a sounding needs at least 2");
+                                 " hPa); a sounding needs at least 2" +
+                                 (pressures_rise(source.levels)
+                                      ? "; the pressures rise down the file: the sounding looks listed from the top "
+                                        "down, and its levels must come lowest first"
+                                      : ""));
     return out;
 }
 
@@ -208,7 +222,111 @@ std::string format_input_dat(const ImportedSounding& sounding) {
     return out;
 }
 
+namespace {
+
+// A multi-sounding reader's soundings, each through keep_levels.
+FileContents each_of(SourceFormat format, std::string_view content, const ImportOptions& options,
+                     const SoundingVisitor& visit) {
+    FileContents contents;
+    contents.format = format;
+    const SourceVisitor keep = [&](SourceSounding&& source, const std::string& fault) {
+        ++contents.sounding_count;
+        SoundingOfFile out;
+        out.sounding = head_of(source);
+        out.fault = fault;
+        if (fault.empty()) {
+            try {
+                out.sounding = keep_levels(std::move(source), options);
+            } catch (const ImportError& e) {
+                out.fault = e.what();
+            }
+        }
+        visit(std::move(out));
+    };
+    switch (format) {
+    case SourceFormat::igra2: contents.notes = read_each_igra2(content, options, keep); break;
+    case SourceFormat::iem_json: contents.notes = read_each_iem_json(content, options, keep); break;
+    case SourceFormat::wyoming_text_list: contents.notes = read_each_wyoming_text_list(content, options, keep); break;
+    case SourceFormat::wmo_temp: contents.notes = read_each_wmo_temp(content, options, keep); break;
+    case SourceFormat::bufr_temp: contents.notes = read_each_bufr_temp(content, options, keep); break;
+    default: break;
+    }
+    return contents;
+}
+
+FileContents single(ImportedSounding&& sounding, const SoundingVisitor& visit) {
+    FileContents contents;
+    contents.format = sounding.format;
+    contents.sounding_count = 1;
+    contents.notes = std::move(sounding.notes);
+    sounding.notes.clear();
+    visit(SoundingOfFile{std::move(sounding), {}});
+    return contents;
+}
+
+bool holds_several(SourceFormat format) {
+    return format == SourceFormat::igra2 || format == SourceFormat::iem_json ||
+           format == SourceFormat::wyoming_text_list || format == SourceFormat::wmo_temp ||
+           format == SourceFormat::bufr_temp;
+}
+
+}  // namespace
+
+FileContents import_each_sounding(std::string_view content, const ImportOptions& options,
+                                  const SoundingVisitor& visit) {
+    ImportOptions any = options;
+    any.index = 0;
+    any.date.clear();
+    check_options(any);
+    const std::optional<SourceFormat> format = detect_format(content);
+    if (!format || !holds_several(*format)) return single(import_sounding(content, any), visit);
+    if (*format != SourceFormat::bufr_temp) content = without_bom(content);
+    return each_of(*format, content, any, visit);
+}
+
+FileContents import_each_sounding_file(const std::filesystem::path& path, const ImportOptions& options,
+                                       const SoundingVisitor& visit) {
+    const std::string content = read_file(path);
+    if (is_netcdf_signature(content)) {
+        ImportOptions any = options;
+        any.index = 0;
+        any.date.clear();
+        return single(import_netcdf_file(path, any), visit);
+    }
+    return import_each_sounding(content, options, visit);
+}
+
+AllSoundings import_all_soundings(std::string_view content, const ImportOptions& options) {
+    AllSoundings all;
+    all.contents = import_each_sounding(content, options, [&all](SoundingOfFile&& s) {
+        all.soundings.push_back(std::move(s));
+    });
+    return all;
+}
+
+AllSoundings import_all_soundings_file(const std::filesystem::path& path, const ImportOptions& options) {
+    AllSoundings all;
+    all.contents = import_each_sounding_file(path, options, [&all](SoundingOfFile&& s) {
+        all.soundings.push_back(std::move(s));
+    });
+    return all;
+}
+
 namespace import_detail {
+
+bool pressures_rise(const std::vector<SourceLevel>& levels) {
+    std::size_t pairs = 0, rising = 0;
+    const ImportedValue* last = nullptr;
+    for (const SourceLevel& level : levels) {
+        if (!level.pressure_hpa) continue;
+        if (last != nullptr) {
+            ++pairs;
+            rising += level.pressure_hpa->value > last->value;
+        }
+        last = &*level.pressure_hpa;
+    }
+    return pairs > 0 && 2 * rising > pairs;
+}
 
 std::string_view trim(std::string_view text) {
     while (!text.empty() && (is_blank(text.front()) || text.front() == '\n')) text.remove_prefix(1);

@@ -27,6 +27,7 @@
 // written by their shortest decimal that reads back as the same float.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -90,6 +91,10 @@ struct ImportedSounding {
     int sounding_number = 1;  // the chosen one, from 1
     int sounding_count = 1;   // soundings in the file
     std::string description;  // station and time where the source gives them
+    std::string station;      // identifier or name ("USM00072357", "KOUN", "47401"); empty when unknown
+    std::string date;         // YYYYMMDDHH of the nominal time; empty when unknown
+    std::string day_hour;     // DDHH where the source gives only the day and hour (TEMP text)
+    std::optional<double> elevation_m;  // of the station, where the source gives it
     std::vector<ImportedLevel> levels;  // lowest first, pressure strictly decreasing
     std::vector<LeftOutLevel> left_out; // in source order
     // What else the file holds and could not be read, each naming what and why: the
@@ -132,6 +137,47 @@ private:
 
 // True when the program was built with the ecCodes library (BUFR).
 [[nodiscard]] bool bufr_supported();
+
+// One sounding of a file holding several, as import_each_sounding hands it
+// over: imported, or why it cannot be used.
+struct SoundingOfFile {
+    // Its number, count, station, date and description are set either way;
+    // levels and left_out only when `fault` is empty.
+    ImportedSounding sounding;
+    std::string fault;  // e.g. "1 level with pressure, ... a sounding needs at least 2"
+};
+
+// What import_each_sounding found in the file as a whole.
+struct FileContents {
+    SourceFormat format = SourceFormat::plain_csv;
+    int sounding_count = 0;
+    // What the file holds besides its soundings and could not be read (as
+    // ImportedSounding::notes); the soundings' own notes are left empty.
+    std::vector<std::string> notes;
+};
+
+using SoundingVisitor = std::function<void(SoundingOfFile&& sounding)>;
+
+// Reads every sounding of `content` in one pass, handing each to `visit` in
+// file order as soon as it is read: IGRA2, IEM RAOB JSON, Wyoming TEXT:LIST,
+// WMO TEMP and BUFR TEMP files give each of theirs, the other formats their
+// one. The options' index and date are not used. Throws ImportError when the
+// file as a whole cannot be read; a single-sounding file that is not a
+// usable sounding is such a file.
+FileContents import_each_sounding(std::string_view content, const ImportOptions& options,
+                                  const SoundingVisitor& visit);
+
+// The same from a file; netCDF is read through the library from its path.
+FileContents import_each_sounding_file(const std::filesystem::path& path, const ImportOptions& options,
+                                       const SoundingVisitor& visit);
+
+// Every sounding of the file at once (import_each_sounding, collected).
+struct AllSoundings {
+    FileContents contents;
+    std::vector<SoundingOfFile> soundings;
+};
+[[nodiscard]] AllSoundings import_all_soundings(std::string_view content, const ImportOptions& options);
+[[nodiscard]] AllSoundings import_all_soundings_file(const std::filesystem::path& path, const ImportOptions& options);
 
 // The text of input.dat: "pressure temperature dewpoint" a line, LF ends.
 [[nodiscard]] std::string format_input_dat(const ImportedSounding& sounding);

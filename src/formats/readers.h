@@ -2,6 +2,7 @@
 // What each format reader hands back: the levels of the chosen sounding as
 // the source gives them, before any level is left out.
 
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,9 +24,18 @@ struct SourceSounding {
     int sounding_number = 1;
     int sounding_count = 1;
     std::string description;
+    std::string station;   // identifier or name; empty when unknown
+    std::string date;      // YYYYMMDDHH of the nominal time; empty when unknown
+    std::string day_hour;  // DDHH when the source gives the day and hour only (TEMP text)
+    std::optional<double> elevation_m;
     std::vector<SourceLevel> levels;
     std::vector<std::string> notes;  // what was not read, and why
 };
+
+// Receives each sounding of a file holding several, in file order: its
+// levels, or (fault not empty) why they cannot be read, the sounding's
+// number, count, station and date still set.
+using SourceVisitor = std::function<void(SourceSounding&& sounding, const std::string& fault)>;
 
 // A sounding of a file holding several, for the choice by index or date.
 struct SoundingEntry {
@@ -62,6 +72,21 @@ void check_single_sounding(const ImportOptions& options, SourceFormat format);
 // BUFR TEMP through ecCodes: every ascent (subset) of every message, one chosen.
 [[nodiscard]] SourceSounding read_bufr_temp(std::string_view content, const ImportOptions& options);
 
+// Every sounding of the file, each read once, handed to `visit`; what the
+// file holds besides (NIL reports, messages of other templates) is returned.
+// The options' index and date are not used. Throws ImportError when the file
+// as a whole cannot be read.
+std::vector<std::string> read_each_igra2(std::string_view content, const ImportOptions& options,
+                                         const SourceVisitor& visit);
+std::vector<std::string> read_each_iem_json(std::string_view content, const ImportOptions& options,
+                                            const SourceVisitor& visit);
+std::vector<std::string> read_each_wyoming_text_list(std::string_view content, const ImportOptions& options,
+                                                     const SourceVisitor& visit);
+std::vector<std::string> read_each_wmo_temp(std::string_view content, const ImportOptions& options,
+                                            const SourceVisitor& visit);
+std::vector<std::string> read_each_bufr_temp(std::string_view content, const ImportOptions& options,
+                                             const SourceVisitor& visit);
+
 // Format-detection probes, used by detect_format.
 [[nodiscard]] bool looks_like_wmo_temp(std::string_view content);
 // The bytes start with a BUFR message, or with the heading of a bulletin
@@ -71,6 +96,11 @@ void check_single_sounding(const ImportOptions& options, SourceFormat format);
 [[nodiscard]] bool looks_like_igra2_header(std::string_view line);
 [[nodiscard]] bool looks_like_csv_header(std::string_view line);
 [[nodiscard]] bool is_wyoming_csv_header(std::string_view line);
+
+// True when, of the neighbouring levels that both have a pressure, more
+// than half rise in pressure from one to the next: a sounding listed from
+// the top down.
+[[nodiscard]] bool pressures_rise(const std::vector<SourceLevel>& levels);
 
 // Missing-value markers of the formats: -9999, -99999, -8888, -999.
 [[nodiscard]] bool is_missing_marker(double value);

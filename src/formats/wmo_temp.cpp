@@ -666,11 +666,22 @@ std::size_t choose_ascent(const std::vector<Ascent>& ascents, const ImportOption
 
 bool looks_like_wmo_temp(std::string_view content) { return temp::looks_like_temp(content); }
 
-SourceSounding read_wmo_temp(std::string_view content, const ImportOptions& options) {
-    const std::vector<Report> reports = temp::decode_reports(content);
-    std::vector<std::string> notes;
-    std::vector<std::string> nil, pilot, other, broken, no_temperature;
+namespace {
+
+struct Ascents {
+    std::vector<Report> reports;
     std::vector<Ascent> ascents;
+    std::vector<std::string> notes;
+};
+
+// The ascents of the text, each report of them in place; the reports that
+// give none are noted. Throws when there is no ascent at all.
+void gather_ascents(std::string_view content, Ascents& x) {
+    x.reports = temp::decode_reports(content);
+    const std::vector<Report>& reports = x.reports;
+    std::vector<std::string>& notes = x.notes;
+    std::vector<Ascent>& ascents = x.ascents;
+    std::vector<std::string> nil, pilot, other, broken, no_temperature;
     for (const Report& r : reports) {
         const std::string where = r.name() + (r.station.empty() ? "" : " (line " + std::to_string(r.line) + ")");
         if (r.nil) {
@@ -727,18 +738,49 @@ SourceSounding read_wmo_temp(std::string_view content, const ImportOptions& opti
         throw ImportError(0, "no TEMP report with temperatures in the file; it holds " +
                                  count_of(reports.size(), "report", "reports") + ": " + held);
     }
-    const std::size_t chosen = choose_ascent(ascents, options);
-    const Ascent& a = ascents[chosen];
+}
+
+SourceSounding ascent_sounding(const Ascents& x, std::size_t chosen) {
+    const Ascent& a = x.ascents[chosen];
     SourceSounding out;
     out.format = SourceFormat::wmo_temp;
     out.sounding_number = static_cast<int>(chosen) + 1;
-    out.sounding_count = static_cast<int>(ascents.size());
+    out.sounding_count = static_cast<int>(x.ascents.size());
     out.description = a.describe();
+    out.station = a.station.empty() ? a.position : a.station;
+    out.day_hour = two_figures(a.day) + two_figures(a.hour);
     out.levels = ascent_levels(a);
-    out.notes = std::move(notes);
-
-    explain_unusable(out, options, a.describe(), "the file holds parts C and D of the ascent only");
     return out;
+}
+
+}  // namespace
+
+SourceSounding read_wmo_temp(std::string_view content, const ImportOptions& options) {
+    Ascents x;
+    gather_ascents(content, x);
+    const std::size_t chosen = choose_ascent(x.ascents, options);
+    SourceSounding out = ascent_sounding(x, chosen);
+    out.notes = std::move(x.notes);
+    explain_unusable(out, options, x.ascents[chosen].describe(), "the file holds parts C and D of the ascent only");
+    return out;
+}
+
+std::vector<std::string> read_each_wmo_temp(std::string_view content, const ImportOptions& options,
+                                            const SourceVisitor& visit) {
+    Ascents x;
+    gather_ascents(content, x);
+    for (std::size_t k = 0; k < x.ascents.size(); ++k) {
+        SourceSounding out = ascent_sounding(x, k);
+        std::string fault;
+        try {
+            explain_unusable(out, options, x.ascents[k].describe(), "the file holds parts C and D of the ascent only");
+        } catch (const ImportError& e) {
+            fault = e.what();
+            out.levels.clear();
+        }
+        visit(std::move(out), fault);
+    }
+    return std::move(x.notes);
 }
 
 }  // namespace convcast::import_detail

@@ -96,11 +96,19 @@ bool looks_like_wyoming_header(std::string_view line) {
     return temp && dwpt;
 }
 
-SourceSounding read_wyoming_text_list(std::string_view content, const ImportOptions& options) {
-    const std::vector<TextLine> lines = split_lines(content);
+namespace {
+
+struct Index {
+    std::vector<TextLine> lines;
     std::vector<std::size_t> headers;
     std::vector<SoundingEntry> entries;
     std::vector<std::string> titles;
+};
+
+Index index_soundings(std::string_view content) {
+    Index x;
+    x.lines = split_lines(content);
+    const std::vector<TextLine>& lines = x.lines;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         if (!looks_like_wyoming_header(lines[i].text)) continue;
         std::string date, title;
@@ -111,18 +119,43 @@ SourceSounding read_wyoming_text_list(std::string_view content, const ImportOpti
                 title = title_text(lines[i - back].text);
                 break;
             }
-        headers.push_back(i);
-        entries.push_back({lines[i].number, date});
-        titles.push_back(title);
+        x.headers.push_back(i);
+        x.entries.push_back({lines[i].number, date});
+        x.titles.push_back(title);
     }
-    const std::size_t chosen = choose_sounding(entries, options, SourceFormat::wyoming_text_list);
+    return x;
+}
+
+SourceSounding sounding_head(const Index& x, std::size_t chosen) {
     SourceSounding out;
     out.format = SourceFormat::wyoming_text_list;
     out.sounding_number = static_cast<int>(chosen) + 1;
-    out.sounding_count = static_cast<int>(entries.size());
-    out.description = titles[chosen];
+    out.sounding_count = static_cast<int>(x.entries.size());
+    out.description = x.titles[chosen];
+    out.date = x.entries[chosen].date;
+    // "72357 OUN Norman Observations at ...": the station number comes first.
+    const std::vector<std::string_view> words = split_items(x.titles[chosen]);
+    if (!words.empty() && words[0] != "Observations") out.station = std::string(words[0]);
+    return out;
+}
 
-    const std::size_t header = headers[chosen];
+// "Station elevation: 357.0" in the block of station information that
+// follows the table, before the next sounding's column line.
+void read_elevation(const Index& x, std::size_t chosen, std::size_t from, SourceSounding& out) {
+    const std::size_t next = chosen + 1 < x.headers.size() ? x.headers[chosen + 1] : x.lines.size();
+    for (std::size_t i = from; i < next; ++i) {
+        const std::string_view t = trim(x.lines[i].text);
+        constexpr std::string_view key = "Station elevation:";
+        if (t.substr(0, key.size()) != key) continue;
+        double value = 0;
+        if (parse_real(trim(t.substr(key.size())), value)) out.elevation_m = value;
+        return;
+    }
+}
+
+void read_levels(const Index& x, std::size_t chosen, SourceSounding& out) {
+    const std::vector<TextLine>& lines = x.lines;
+    const std::size_t header = x.headers[chosen];
     const std::vector<Column> columns = header_columns(lines[header].text);
     const Column* pressure = nullptr;
     const Column* temperature = nullptr;
@@ -174,7 +207,35 @@ SourceSounding read_wyoming_text_list(std::string_view content, const ImportOpti
         take(*dew_point, level.dew_point_c);
         out.levels.push_back(std::move(level));
     }
+    read_elevation(x, chosen, i, out);
+}
+
+}  // namespace
+
+SourceSounding read_wyoming_text_list(std::string_view content, const ImportOptions& options) {
+    const Index x = index_soundings(content);
+    const std::size_t chosen = choose_sounding(x.entries, options, SourceFormat::wyoming_text_list);
+    SourceSounding out = sounding_head(x, chosen);
+    read_levels(x, chosen, out);
     return out;
+}
+
+std::vector<std::string> read_each_wyoming_text_list(std::string_view content, const ImportOptions&,
+                                                     const SourceVisitor& visit) {
+    const Index x = index_soundings(content);
+    if (x.entries.empty()) throw ImportError(0, "the Wyoming TEXT:LIST file holds no sounding");
+    for (std::size_t k = 0; k < x.entries.size(); ++k) {
+        SourceSounding out = sounding_head(x, k);
+        std::string fault;
+        try {
+            read_levels(x, k, out);
+        } catch (const ImportError& e) {
+            fault = e.what();
+            out.levels.clear();
+        }
+        visit(std::move(out), fault);
+    }
+    return {};
 }
 
 }  // namespace convcast::import_detail

@@ -2,10 +2,15 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <sstream>
 #include <string>
+#include <vector>
 #include <sys/wait.h>
 
+#include "formats/import.h"
+#include "io/case_info.h"
 #include "test_support.h"
 
 namespace convcast {
@@ -156,6 +161,226 @@ TEST(ImportCommand, SourceThatCannotBeReadExitsWithTwoAndOutputThatCannotBeWritt
     EXPECT_NE(unwritable.err.find("no_folder/input.dat"), std::string::npos) << unwritable.err;
     EXPECT_EQ(unwritable.err.find("written to"), std::string::npos) << unwritable.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "no_folder"));
+}
+
+std::filesystem::path formats_data() { return testing::source_dir() / "tests" / "data"; }
+
+std::vector<std::string> lines_of(const std::string& text) {
+    std::vector<std::string> out;
+    std::istringstream in(text);
+    for (std::string line; std::getline(in, line);) out.push_back(line);
+    return out;
+}
+
+// Multi-sounding files of each kind; IGRA2 and IEM JSON made of stored ones,
+// as those formats allow.
+struct SplitCase {
+    const char* file;  // written into the scratch folder when `content` is set
+    std::string content;
+    std::filesystem::path stored;
+    int soundings;
+    const char* first_folder;
+    bool needs_bufr;
+};
+
+std::vector<SplitCase> split_cases() {
+    const std::string igra2 = slurp(soundings_dir() / "brw_20100601_12z" / "extracted.txt");
+    const auto inner = [](const std::string& doc) {
+        return doc.substr(doc.find('[') + 1, doc.rfind(']') - doc.find('[') - 1);
+    };
+    const std::string json = "{\"profiles\": [" + inner(slurp(soundings_dir() / "oun_20110414_18z" / "extracted.json")) +
+                             ", " + inner(slurp(soundings_dir() / "den_20160730_12z" / "source.json")) + "]}\n";
+    return {
+        {"igra2.txt", igra2 + igra2, {}, 2, "USM00070026_2010060112", false},
+        {"raob.json", json, {}, 2, "KOUN_2011041418", false},
+        {"", {}, formats_data() / "wyoming-indices" / "94610_2014_07_0100_3112", 62, "94610_2014070100", false},
+        {"", {}, formats_data() / "formats" / "temp" / "A_USJP01RJTD050000_C_RJTD_20191105012317_50.txt", 7,
+         "47401_0500", false},
+        {"", {}, formats_data() / "formats" / "bufr" / "IUSD40_OKLI.bufr", 4, "11520_2007112018", true},
+    };
+}
+
+TEST(ImportAllCommand, EachFolderHoldsWhatIndexNGives) {
+    for (const SplitCase& c : split_cases()) {
+        if (c.needs_bufr && !bufr_supported()) continue;
+        ScratchDir dir;
+        std::filesystem::path file = c.stored;
+        if (!c.content.empty()) {
+            file = dir / c.file;
+            spit(file, c.content);
+        }
+        SCOPED_TRACE(file.filename().string());
+        const Outcome o = run_import(dir.path(), quoted(file) + " --all --into cases");
+        ASSERT_EQ(o.status, 0) << o.err;
+        std::vector<std::string> folders;
+        for (const auto& entry : std::filesystem::directory_iterator(dir / "cases"))
+            folders.push_back(entry.path().filename().string());
+        std::sort(folders.begin(), folders.end());
+        ASSERT_EQ(folders.size(), static_cast<std::size_t>(c.soundings));
+        EXPECT_NE(std::find(folders.begin(), folders.end(), c.first_folder), folders.end()) << c.first_folder;
+
+        // The folders hold, between them, the N-th sounding for every N.
+        std::vector<std::string> written, chosen;
+        for (const std::string& f : folders) {
+            const std::filesystem::path folder = dir / "cases" / f;
+            written.push_back(slurp(folder / "input.dat"));
+            EXPECT_EQ(slurp(folder / "in_settings.dat"), slurp(dir / "cases" / folders[0] / "in_settings.dat"));
+            const CaseInfo info = read_case_info(slurp(folder / "case.json"));
+            EXPECT_EQ(info.source, file.filename().string());
+            EXPECT_FALSE(info.station.empty());
+        }
+        for (int n = 1; n <= c.soundings; ++n) {
+            const std::string ref = "ref" + std::to_string(n) + ".dat";
+            const Outcome one = run_import(dir.path(), quoted(file) + " --index " + std::to_string(n) + " -o " + ref);
+            ASSERT_EQ(one.status, 0) << one.err;
+            chosen.push_back(slurp(dir / ref));
+        }
+        std::sort(written.begin(), written.end());
+        std::sort(chosen.begin(), chosen.end());
+        EXPECT_EQ(written, chosen);
+    }
+}
+
+TEST(ImportAllCommand, NamesMeetWithSuffixesAndCaseJsonTellsWhatWasLeftOut) {
+    ScratchDir dir;
+    const std::string igra2 = slurp(soundings_dir() / "brw_20100601_12z" / "extracted.txt");
+    spit(dir / "igra2.txt", igra2 + igra2 + igra2);
+    spit(dir / "mine.dat", "# my settings\n");
+    const Outcome o = run_import(dir.path(), "igra2.txt --all --into cases --settings mine.dat");
+    ASSERT_EQ(o.status, 0) << o.err;
+    for (const char* name : {"USM00070026_2010060112", "USM00070026_2010060112_2", "USM00070026_2010060112_3"}) {
+        SCOPED_TRACE(name);
+        const std::filesystem::path folder = dir / "cases" / name;
+        EXPECT_EQ(slurp(folder / "input.dat"), slurp(soundings_dir() / "brw_20100601_12z" / "input.dat"));
+        EXPECT_EQ(slurp(folder / "in_settings.dat"), "# my settings\n");
+        const std::string json = slurp(folder / "case.json");
+        const CaseInfo info = read_case_info(json);
+        EXPECT_EQ(info.station, "USM00070026");
+        EXPECT_EQ(info.time, "2010-06-01T12:00Z");
+        EXPECT_EQ(info.source, "igra2.txt");
+        EXPECT_EQ(info.description, "USM00070026 2010-06-01 12Z");
+        EXPECT_NE(json.find("\"left_out\": {\"count\": "), std::string::npos) << json;
+        EXPECT_NE(json.find("\"top_hpa\": 100, \"reasons\": {\"missing_value\": "), std::string::npos) << json;
+    }
+    // The default settings are those 'convcast init' writes.
+    ScratchDir other;
+    spit(other / "igra2.txt", igra2);
+    ASSERT_EQ(run_import(other.path(), "igra2.txt --all --into cases").status, 0);
+    const std::string init = "cd '" + other.path().string() + "' && '" + testing::convcast_binary().string() +
+                             "' init fresh 2> /dev/null";
+    ASSERT_EQ(std::system(init.c_str()), 0);
+    EXPECT_EQ(slurp(other / "cases" / "USM00070026_2010060112" / "in_settings.dat"),
+              slurp(other / "fresh" / "in_settings.dat"));
+}
+
+TEST(ImportAllCommand, RefusesToOverwriteWithoutForceAndSkipsUnusableSoundings) {
+    ScratchDir dir;
+    const std::string igra2 = slurp(soundings_dir() / "brw_20100601_12z" / "extracted.txt");
+    const std::size_t second_line = igra2.find('\n') + 1;
+    std::string one_level = igra2.substr(0, igra2.find('\n', second_line) + 1);
+    one_level.replace(32, 4, "   1");
+    one_level.replace(13, 4, "2011");
+    spit(dir / "igra2.txt", igra2 + one_level);
+    Outcome o = run_import(dir.path(), "igra2.txt --all --into cases");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("convcast: igra2.txt: sounding 2 (USM00070026 2011-06-01 12Z): skipped: 1 level with "
+                         "pressure, temperature and dew point at or below the top (100 hPa); a sounding needs at least 2\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_NE(o.err.find("1 of 2 soundings (IGRA2) written into cases, 1 skipped\n"), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "cases" / "USM00070026_2011060112"));
+
+    spit(dir / "cases" / "USM00070026_2010060112" / "input.dat", "mine\n");
+    o = run_import(dir.path(), "igra2.txt --all --into cases");
+    EXPECT_EQ(o.status, 1);
+    EXPECT_NE(o.err.find("--force overwrites them"), std::string::npos) << o.err;
+    EXPECT_EQ(slurp(dir / "cases" / "USM00070026_2010060112" / "input.dat"), "mine\n");
+    o = run_import(dir.path(), "igra2.txt --all --into cases --force");
+    EXPECT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(slurp(dir / "cases" / "USM00070026_2010060112" / "input.dat"),
+              slurp(soundings_dir() / "brw_20100601_12z" / "input.dat"));
+
+    // None usable: status 2, nothing written.
+    spit(dir / "short.txt", one_level + one_level);
+    o = run_import(dir.path(), "short.txt --all --into none");
+    EXPECT_EQ(o.status, 2) << o.err;
+    EXPECT_NE(o.err.find("none of its 2 soundings can be used; nothing written"), std::string::npos) << o.err;
+    EXPECT_FALSE(std::filesystem::exists(dir / "none"));
+}
+
+TEST(ImportAllCommand, ListPrintsOneAlignedLineASounding) {
+    const struct {
+        std::filesystem::path file;
+        std::size_t soundings;
+        const char* first_row;
+        bool needs_bufr;
+    } cases[] = {
+        {formats_data() / "wyoming-indices" / "94610_2014_01_0100_3112", 59, " 1  94610    2014-01-01 00Z      34", false},
+        {formats_data() / "formats" / "temp" / "A_USJP01RJTD050000_C_RJTD_20191105012317_50.txt", 7,
+         "1  47401    day 05 00Z       7", false},
+        {formats_data() / "formats" / "bufr" / "IUSD40_OKLI.bufr", 4, "1  11520    2007-11-20 18Z      60", true},
+        {soundings_dir() / "tfx_19960627_00z" / "source.txt", 1, "1  -        -         78", false},
+    };
+    for (const auto& c : cases) {
+        if (c.needs_bufr && !bufr_supported()) continue;
+        SCOPED_TRACE(c.file.filename().string());
+        ScratchDir dir;
+        const Outcome o = run_import(dir.path(), quoted(c.file) + " --list > list.txt");
+        ASSERT_EQ(o.status, 0) << o.err;
+        const std::vector<std::string> lines = lines_of(slurp(dir / "list.txt"));
+        ASSERT_EQ(lines.size(), c.soundings + 1);
+        EXPECT_NE(lines[0].find("station"), std::string::npos);
+        EXPECT_EQ(lines[1], c.first_row);
+        for (const std::string& line : lines) EXPECT_EQ(line.size(), lines[0].size()) << line;
+    }
+    // With --top the counts follow.
+    ScratchDir dir;
+    const std::filesystem::path spc = soundings_dir() / "tfx_19960627_00z" / "source.txt";
+    ASSERT_EQ(run_import(dir.path(), quoted(spc) + " --list --top 500 > list.txt").status, 0);
+    const Outcome cut = run_import(dir.path(), quoted(spc) + " --top 500 -o cut.dat");
+    ASSERT_EQ(cut.status, 0);
+    EXPECT_EQ(lines_of(slurp(dir / "list.txt"))[1],
+              "1  -        -         " + std::to_string(lines_of(slurp(dir / "cut.dat")).size()));
+}
+
+TEST(ImportCommand, StandardInputNotesAndUsageOfTheNewOptions) {
+    ScratchDir dir;
+    const std::filesystem::path case_dir = soundings_dir() / "oun_19990504_00z";
+    Outcome o = run_import(dir.path(), "- < " + quoted(case_dir / "source.txt"));
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(slurp(dir / "input.dat"), slurp(case_dir / "input.dat"));
+    EXPECT_NE(o.err.find("convcast: standard input: "), std::string::npos) << o.err;
+
+    spit(dir / "down.csv", "p,t,td\n500,-10,-20\n1000,20,10\n");
+    o = run_import(dir.path(), "- -o down.dat < down.csv");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(slurp(dir / "down.dat"), "1000 20 10\n500 -10 -20\n");
+    EXPECT_NE(o.err.find("convcast: standard input: note: the pressures rise down the file: the sounding is listed "
+                         "from the top down; its levels are read from the last line up, lowest first\n"),
+              std::string::npos)
+        << o.err;
+
+    spit(dir / "pa.csv", "pressure,temperature,dewpoint\n100840,20,10\n85000,10,5\n");
+    o = run_import(dir.path(), "pa.csv -o pa.dat");
+    EXPECT_EQ(o.status, 2);
+    EXPECT_NE(o.err.find("convcast: pa.csv: line 2: column \"pressure\" holds 100840"), std::string::npos) << o.err;
+    EXPECT_NE(o.err.find("\"pressure_Pa\" or \"pressure (Pa)\""), std::string::npos) << o.err;
+
+    const struct {
+        const char* args;
+        const char* message;
+    } usage[] = {
+        {"pa.csv --all", "--all needs --into DIR"},
+        {"pa.csv --list --all", "--list and --all do not go together"},
+        {"pa.csv --list --index 2", "--list takes every sounding of the file"},
+        {"pa.csv --all --into x -o y", "--all takes every sounding of the file"},
+        {"pa.csv --force", "--into, --settings and --force go with --all"},
+    };
+    for (const auto& u : usage) {
+        o = run_import(dir.path(), u.args);
+        EXPECT_EQ(o.status, 1) << u.args;
+        EXPECT_NE(o.err.find(u.message), std::string::npos) << u.args << ": " << o.err;
+    }
 }
 
 }  // namespace
