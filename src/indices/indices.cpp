@@ -6,6 +6,7 @@
 
 #include "common/number_reader.h"
 #include "indices/fields.h"
+#include "indices/kinematics.h"
 #include "indices/thermodynamics.h"
 #include "sounding/conditioning.h"
 
@@ -637,9 +638,10 @@ std::vector<double> level_heights(std::span<const double> pressure_hpa, std::spa
     return refusal.empty() ? c.z : std::vector<double>{};
 }
 
-IndicesReport indices_report(const Sounding& sounding, const Settings* settings) {
+IndicesReport indices_report(const Sounding& sounding, const Settings* settings, std::span<const WindLevel> winds) {
     IndicesReport report;
     static_cast<Indices&>(report) = compute_indices(sounding);
+    if (!winds.empty()) report.winds = compute_kinematics(sounding, report, winds);
     if (!settings || (settings->t_adjust_on == 0 && settings->td_adjust_on == 0)) return report;
 
     SoundingTables tables(sounding.level_count);
@@ -664,6 +666,10 @@ IndicesReport indices_report(const Sounding& sounding, const Settings* settings)
     report.adjusted = compute_indices(adjusted.pressure_hpa.values(), adjusted.temperature_c.values(),
                                       adjusted.dew_point_c.values());
     report.adjusted->notes.insert(report.adjusted->notes.begin(), notes.begin(), notes.end());
+    if (!winds.empty())
+        report.adjusted->winds =
+            compute_kinematics(adjusted.pressure_hpa.values(), adjusted.temperature_c.values(),
+                               adjusted.dew_point_c.values(), *report.adjusted, winds);
     return report;
 }
 

@@ -530,6 +530,51 @@ Kinematics compute_kinematics(const Sounding& sounding, const Indices& indices, 
                               sounding.dew_point_c.values(), indices, winds);
 }
 
+WindFile read_wind_file(std::string_view text) {
+    WindFile file;
+    std::size_t number = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        ++number;
+        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+        std::vector<std::string_view> words;
+        for (std::size_t i = 0; i < line.size();) {
+            while (i < line.size() && (line[i] == ' ' || line[i] == '\t')) ++i;
+            const std::size_t start = i;
+            while (i < line.size() && line[i] != ' ' && line[i] != '\t') ++i;
+            if (i > start) words.push_back(line.substr(start, i - start));
+        }
+        if (words.empty() || words[0].front() == '#') continue;
+        const std::string where = "wind.dat line " + std::to_string(number);
+        if (words.size() != 4) {
+            file.notes.push_back(where + " is left out: " + std::to_string(words.size()) +
+                                 " values, expected 4 (pressure height direction speed)");
+            continue;
+        }
+        double v[4] = {0, 0, 0, 0};
+        bool given[4] = {false, false, false, false};
+        bool ok = true;
+        for (std::size_t k = 0; k < 4 && ok; ++k) {
+            if (k < 2 && words[k] == "-") continue;
+            ok = parse_real(words[k], v[k]);
+            given[k] = ok;
+        }
+        if (!ok) {
+            file.notes.push_back(where + " is left out: a value that is not a number");
+            continue;
+        }
+        WindLevel w;
+        if (given[0]) w.pressure_hpa = v[0];
+        if (given[1]) w.height_m = v[1];
+        w.direction_deg = v[2];
+        w.speed_ms = v[3];
+        file.levels.push_back(w);
+    }
+    return file;
+}
+
 std::vector<IndexValue> kinematic_values(const Kinematics& kinematics) {
     std::vector<IndexValue> values;
     for (const Field& f : fields) values.push_back({std::string(f.key), f.label, f.unit, f.decimals, kinematics.*f.member});
