@@ -171,10 +171,12 @@ Profile wind_profile(const Levels& levels, std::span<const WindLevel> winds, std
                 lowest_pressure = *w.pressure_hpa;
                 offset = *w.height_m - levels.at(levels.z, *w.pressure_hpa);
             }
-        } else if (!offset || *w.height_m < *offset) {
-            offset = *w.height_m;
         }
     }
+    // Otherwise the given heights are taken above the lowest of them.
+    if (!offset)
+        for (const WindLevel& w : winds)
+            if (unusable_wind(w).empty() && w.height_m && (!offset || *w.height_m < *offset)) offset = *w.height_m;
 
     Profile profile;
     for (std::size_t i = 0; i < winds.size(); ++i) {
@@ -194,7 +196,8 @@ Profile wind_profile(const Levels& levels, std::span<const WindLevel> winds, std
         } else if (w.height_m && offset) {
             h = *w.height_m - *offset;
         } else {
-            notes.push_back(where + " is left out: it has no height and lies above the top of the temperatures");
+            notes.push_back(where + " is left out: it has no height and its pressure lies above the top of the "
+                                    "temperatures");
             continue;
         }
         if (*h < 0) {

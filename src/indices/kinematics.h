@@ -44,8 +44,8 @@ namespace convcast {
 // Heights of the wind levels above the lowest level: a level with a pressure
 // within the levels gets the hypsometric height of the indices there
 // (interpolated in ln p); another level with a height gets that height less
-// the given height of the lowest level that has both (or, without
-// thermodynamic levels, less the lowest given height). Levels that are
+// the given height of the lowest level that has both (or, when no level
+// has both, less the lowest given height). Levels that are
 // unusable, below the lowest level, or have no height this way are left out
 // with a note; of levels at one height the first is kept. A lowest wind at
 // most 10 m above the lowest level stands for the wind there.

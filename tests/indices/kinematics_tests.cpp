@@ -200,6 +200,53 @@ TEST(Winds, ShallowWindsGiveEmptyValuesWithTheirReason) {
     EXPECT_EQ(*none.reason("bulk_shear_0_1_ms"), "the sounding has fewer than two usable wind levels");
 }
 
+TEST(WindFile, ReadsItsLinesAndLeavesOutWhatItCannotRead) {
+    const WindFile f = read_wind_file("# pressure height direction speed\r\n"
+                                      "881.00 1099.00 200 11.992\n"
+                                      "\n"
+                                      "850 - 210 15\n"
+                                      "- 9000 270 40.5\n"
+                                      "700 3000 250\n"
+                                      "600 4000 x 12\n"
+                                      "500 5600 260 30");
+    ASSERT_EQ(f.levels.size(), 4u);
+    EXPECT_EQ(*f.levels[0].pressure_hpa, 881);
+    EXPECT_EQ(*f.levels[0].height_m, 1099);
+    EXPECT_EQ(f.levels[0].speed_ms, 11.992);
+    EXPECT_FALSE(f.levels[1].height_m);
+    EXPECT_FALSE(f.levels[2].pressure_hpa);
+    EXPECT_EQ(f.levels[2].direction_deg, 270);
+    EXPECT_EQ(f.levels[3].speed_ms, 30);  // the last line without its line end
+    ASSERT_EQ(f.notes.size(), 2u);
+    EXPECT_EQ(f.notes[0], "wind.dat line 6 is left out: 3 values, expected 4 (pressure height direction speed)");
+    EXPECT_EQ(f.notes[1], "wind.dat line 7 is left out: a value that is not a number");
+}
+
+TEST(WindFile, TheReportGivesBothSetsTheirWinds) {
+    const Sounding sounding =
+        read_sounding_levels(testing::slurp(testing::soundings_dir() / "oun_19970617_00z" / "input.dat"));
+    std::vector<WindLevel> winds;
+    for (double h = 0; h <= 10000; h += 500) winds.push_back(at_height(h, 5e-3 * h, 2e-3 * h));
+    Settings settings;
+    settings.t_adjust_on = 1;
+    settings.t_surface_c = 36;
+    settings.t_adjust_top_hpa = 700;
+    const IndicesReport report = indices_report(sounding, &settings, winds);
+    ASSERT_TRUE(report.winds && report.adjusted && report.adjusted->winds);
+    // The same winds: the same shear; the warmer ground: more CAPE, more SHIP.
+    EXPECT_EQ(*report.winds->bulk_shear_0_6_ms, *report.adjusted->winds->bulk_shear_0_6_ms);
+    EXPECT_NEAR(*report.winds->bulk_shear_0_6_ms, std::hypot(30, 12), 1e-9);
+    ASSERT_TRUE(report.winds->ship && report.adjusted->winds->ship);
+    EXPECT_GT(*report.adjusted->most_unstable.cape_jkg, *report.most_unstable.cape_jkg);
+    EXPECT_GT(*report.adjusted->winds->ship, *report.winds->ship);
+    EXPECT_FALSE(indices_report(sounding, &settings).winds);
+    const std::string json = indices_json(report);
+    EXPECT_NE(json.find("\"winds\": {\n    \"wind_level_count\": 21,\n    \"bulk_shear_0_1_ms\": 5.4,"),
+              std::string::npos)
+        << json;
+    EXPECT_NE(json.find("\n    \"winds\": {\n      \"wind_level_count\": 21"), std::string::npos) << json;
+}
+
 // ---------------------------------------------------------------------------
 // The observed soundings of the SARS hail database.
 
