@@ -127,6 +127,22 @@ ImportedSounding keep_levels(SourceSounding source, const ImportOptions& options
         }
         out.levels.push_back({p, t, td, std::move(level.where)});
     }
+    if (!source.wind_levels.empty()) {
+        // A wind at the pressure of a level's own wind (the surface of TEMP
+        // Part B's 21212 section) is given once.
+        for (std::size_t k = 0; k < source.wind_levels.size(); ++k) {
+            const SourceLevel& w = source.wind_levels[k];
+            const auto same_pressure = [&w](const ImportedWind& x) {
+                return x.pressure_hpa && x.pressure_hpa->value == w.pressure_hpa->value;
+            };
+            const bool given = w.pressure_hpa && std::any_of(out.winds.begin(), out.winds.end(), same_pressure);
+            if (!given) keep_wind(w, source.levels.size() + k, options, out);
+        }
+        // Among the levels' own winds, by pressure (every one has one here), lowest first.
+        std::stable_sort(out.winds.begin(), out.winds.end(), [](const ImportedWind& a, const ImportedWind& b) {
+            return a.pressure_hpa && b.pressure_hpa && a.pressure_hpa->value > b.pressure_hpa->value;
+        });
+    }
     if (out.levels.size() < 2)
         throw ImportError(0, std::to_string(out.levels.size()) + (out.levels.size() == 1 ? " level" : " levels") +
                                  " with pressure, temperature and dew point at or below the top (" + top_text +

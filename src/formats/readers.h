@@ -48,6 +48,9 @@ struct SourceSounding {
     std::string day_hour;  // DDHH when the source gives the day and hour only (TEMP text)
     std::optional<double> elevation_m;
     std::vector<SourceLevel> levels;
+    // Levels with a wind alone that the format keeps apart from its levels
+    // (the maximum and significant winds of TEMP): read for their winds only.
+    std::vector<SourceLevel> wind_levels;
     std::vector<std::string> notes;  // what was not read, and why
 };
 

@@ -80,6 +80,33 @@ TEST(WindImport, ArmNetcdfWindsWhenBuiltWithTheLibrary) {
     EXPECT_TRUE(s.winds.front().height_m);
 }
 
+// TEMP text: the winds of the standard and significant levels and of the
+// 21212 section (the surface once), in knots when the day is above 50.
+TEST(WindImport, TempTextWindGroupsAndThe21212Section) {
+    const std::filesystem::path file =
+        testing::source_dir() / "tests" / "data" / "formats" / "temp" / "20230223_0000_83746.txt";
+    const ImportedSounding s = import_sounding_file(file, {});
+    ASSERT_EQ(s.winds.size(), 30u);
+    const std::string text = format_wind_dat(s);
+    // 99017 25838 15003: the surface, 150 degrees, 3 knots; 85567 17013 08508:
+    // 850 hPa at 1567 m, 85 degrees, 8 knots; 21212 ... 11764 00000: calm at 764 hPa.
+    EXPECT_EQ(text.substr(0, text.find("700 ")), "1017 - 150 1.543\n1000 156 100 1.543\n925 838 165 1.543\n"
+                                                  "850 1567 85 4.116\n764 - 0 0\n");
+    for (std::size_t k = 1; k < s.winds.size(); ++k)
+        EXPECT_LT(s.winds[k].pressure_hpa->value, s.winds[k - 1].pressure_hpa->value) << "lowest first, each once";
+    EXPECT_EQ(format_input_dat(s).find("764"), std::string::npos) << "a wind-only level is no level of input.dat";
+}
+
+TEST(WindImport, BufrLevelWindsWhenBuiltWithTheLibrary) {
+    if (!bufr_supported()) GTEST_SKIP() << "built without ecCodes";
+    const std::filesystem::path file =
+        testing::source_dir() / "tests" / "data" / "formats" / "bufr" / "VerticalSoundings_Radiosonde.buf";
+    const ImportedSounding s = import_sounding_file(file, {});
+    ASSERT_EQ(s.winds.size(), s.levels.size());
+    const std::string text = format_wind_dat(s);
+    EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1), "996.43 112.1 230 2\n995.99 115.9 229 1.5\n");
+}
+
 TEST(WindImport, WindOnlyLevelsAreKeptWithTheirHeight) {
     // The IGRA2 sounding lists wind levels without pressure above its
     // temperatures: they are winds by height.
