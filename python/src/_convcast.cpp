@@ -233,7 +233,8 @@ PYBIND11_MODULE(_convcast, m) {
         std::optional<api::Settings> settings;
         if (values) settings = to_settings(*values);
         std::vector<api::Wind> levels;
-        for (const auto& [pressure, height, direction, speed] : winds) levels.push_back({pressure, height, direction, speed});
+        for (const auto& [pressure, height, direction, speed] : winds)
+            levels.push_back({pressure, height, direction, speed});
         return text(api::indices_json(sounding, settings ? &*settings : nullptr, levels));
     });
     m.def("read_winds", [](const std::string& wind_dat) {

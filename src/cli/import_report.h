@@ -22,7 +22,8 @@ inline constexpr const char* wind_file_name = "wind.dat";
 // Writes the sounding's winds (format_wind_dat) as wind.dat in the folder of
 // `input_dat`, or, when it has none, removes a wind.dat there, which would
 // be another sounding's. Returns what was done, for a message of its own
-// ("43 winds written to case/wind.dat"), empty when nothing was. Throws std::runtime_error when the file cannot be written or removed.
+// ("43 winds written to case/wind.dat"), empty when nothing was. Throws
+// std::runtime_error when the file cannot be written or removed.
 std::string write_wind_file(const std::filesystem::path& input_dat, const ImportedSounding& sounding);
 
 }  // namespace convcast

@@ -66,7 +66,8 @@ std::vector<WindLevel> read_winds_beside(const std::filesystem::path& folder) {
     std::error_code error;
     if (!std::filesystem::exists(file, error)) return {};
     WindFile winds = read_wind_file(read_file(file));
-    for (const std::string& note : winds.notes) std::fprintf(stderr, "convcast: %s: %s\n", file.string().c_str(), note.c_str());
+    for (const std::string& note : winds.notes)
+        std::fprintf(stderr, "convcast: %s: %s\n", file.string().c_str(), note.c_str());
     return std::move(winds.levels);
 }
 

@@ -319,7 +319,8 @@ Kinematics compute_kinematics(std::span<const double> pressure_hpa, std::span<co
         if (!(s > 0)) {
             for (const Field& f : fields)
                 if (f.key.starts_with("right_mover") || f.key.starts_with("left_mover"))
-                    reasons.add(std::string(f.key), "the 0-6 km shear vector is zero, so the deviation has no direction");
+                    reasons.add(std::string(f.key),
+                                "the 0-6 km shear vector is zero, so the deviation has no direction");
         } else {
             // The shear vector turned 90 degrees clockwise: (sv, -su).
             const double du = bunkers_deviation_ms * sv / s, dv = -bunkers_deviation_ms * su / s;
@@ -580,7 +581,8 @@ WindFile read_wind_file(std::string_view text) {
 
 std::vector<IndexValue> kinematic_values(const Kinematics& kinematics) {
     std::vector<IndexValue> values;
-    for (const Field& f : fields) values.push_back({std::string(f.key), f.label, f.unit, f.decimals, kinematics.*f.member});
+    for (const Field& f : fields)
+        values.push_back({std::string(f.key), f.label, f.unit, f.decimals, kinematics.*f.member});
     return values;
 }
 

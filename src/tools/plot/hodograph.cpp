@@ -31,14 +31,17 @@ constexpr const char* wind_styles =
     "</style>\n";
 
 // A point turned by `a` radians clockwise on the page (y downwards).
-Point turned(Point v, double a) { return {v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)}; }
+Point turned(Point v, double a) {
+    return {v.x * std::cos(a) - v.y * std::sin(a), v.x * std::sin(a) + v.y * std::cos(a)};
+}
 
 void barb(Svg& svg, Point base, double direction_deg, double speed_ms) {
     const double knots = 5 * std::round(speed_ms / knot_ms / 5);
     if (knots < 2.5) {
         std::vector<Point> circle;
         for (int i = 0; i <= 12; ++i)
-            circle.push_back({base.x + 0.7 * std::cos(i * std::numbers::pi / 6), base.y + 0.7 * std::sin(i * std::numbers::pi / 6)});
+            circle.push_back({base.x + 0.7 * std::cos(i * std::numbers::pi / 6),
+                              base.y + 0.7 * std::sin(i * std::numbers::pi / 6)});
         svg.polyline(circle, "barb");
         return;
     }
@@ -120,7 +123,8 @@ void draw_hodograph(Svg& svg, const HodographDrawing& h, const Box& box) {
     for (int r = 1; r <= static_cast<int>(rings); ++r) {
         std::vector<Point> ring;
         for (int i = 0; i <= 48; ++i)
-            ring.push_back(at(10.0 * r * std::cos(i * std::numbers::pi / 24), 10.0 * r * std::sin(i * std::numbers::pi / 24)));
+            ring.push_back(at(10.0 * r * std::cos(i * std::numbers::pi / 24),
+                              10.0 * r * std::sin(i * std::numbers::pi / 24)));
         svg.polyline(ring, "hodo-ring");
         const Point label = at(10.0 * r * std::cos(degree * 45), -10.0 * r * std::sin(degree * 45));
         svg.text({label.x + 0.3, label.y + 1.6}, label_number(10.0 * r, 0), "hodo-text");
