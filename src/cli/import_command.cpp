@@ -35,8 +35,8 @@ constexpr cli::CommandText import_text{
     "       convcast import FILE --all --into DIR [--settings FILE] [--force] [--top HPA]\n",
     "Reads an observed sounding and writes it as input.dat: one level a line,\n"
     "'pressure temperature dewpoint' (hPa, C, C), lowest level first. Where the\n"
-    "source gives winds (SPC %RAW%, Wyoming TEXT:LIST and CSV, IGRA2, IEM JSON, CSV\n"
-    "with wind columns), they go to wind.dat beside OUT: one wind a line,\n"
+    "source gives winds (SPC %RAW%, Wyoming, IGRA2, IEM JSON, ARM netCDF, TEMP and\n"
+    "BUFR TEMP, CSV with wind columns), they go to wind.dat beside OUT: one wind a line,\n"
     "'pressure height direction speed' (hPa, m as in the source, degrees from, m/s;\n"
     "'-' where the source gives no pressure or height), also from levels without\n"
     "temperature; a wind.dat there is removed when the source has no winds.\n"

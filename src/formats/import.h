@@ -114,11 +114,14 @@ struct ImportedSounding {
     std::optional<double> elevation_m;  // of the station, where the source gives it
     std::vector<ImportedLevel> levels;  // lowest first, pressure strictly decreasing
     std::vector<LeftOutLevel> left_out; // in source order
-    // The winds, in source order (SPC %RAW%, Wyoming TEXT:LIST and CSV, IEM
-    // JSON, IGRA2 and CSV with named wind columns give them): those with a
-    // direction and a speed, a pressure at or below the top or a height
-    // alone, a direction within 0-360 and a speed of at most 150 m/s. The
-    // others with a value out of range or unreadable are in left_out_winds.
+    // The winds, in source order (TEMP text: by pressure, lowest first), of
+    // every format that gives them: SPC %RAW%, Wyoming TEXT:LIST and CSV,
+    // IGRA2, IEM JSON, ARM netCDF, TEMP text (with the maximum winds and the
+    // 21212 section), BUFR TEMP 3 09 052 and 3 09 057, CSV with named wind
+    // columns. Those with a direction and a speed, a pressure at or below the
+    // top or a height alone, a direction within 0-360 and a speed of at most
+    // 150 m/s; the others with a value out of range or unreadable are in
+    // left_out_winds.
     std::vector<ImportedWind> winds;
     std::vector<LeftOutLevel> left_out_winds;
     // What else the file holds and could not be read, each naming what and why: the
