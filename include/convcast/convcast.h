@@ -292,4 +292,25 @@ struct Case {
 // The same as a readable table, with the reason for every missing value.
 [[nodiscard]] std::string indices_table(const Sounding& sounding, const Settings* settings = nullptr);
 
+// A wind of the sounding, as a line of wind.dat: pressure (hPa) and height
+// (m as the source gives it, above sea level for radiosondes), either not a
+// number when not given; the direction it blows from (degrees) and its
+// speed (m/s).
+struct Wind {
+    double pressure_hpa = 0;
+    double height_m = 0;
+    double direction_deg = 0;
+    double speed_ms = 0;
+};
+
+// The winds of the text of a wind.dat ('convcast import' writes it beside
+// input.dat); lines that cannot be read are left out.
+[[nodiscard]] std::vector<Wind> read_winds(std::string_view wind_dat);
+
+// indices_json with the wind parameters of `winds` under "winds" (bulk
+// shear, storm motions, helicity, the effective inflow layer, SHIP, SCP and
+// STP; docs/winds.md); without winds the same as above.
+[[nodiscard]] std::string indices_json(const Sounding& sounding, const Settings* settings,
+                                       const std::vector<Wind>& winds);
+
 }  // namespace convcast::api

@@ -682,7 +682,7 @@ def run(sounding: Sounding, settings: Optional[Settings] = None, trace_every: Op
     return forecast
 
 
-def indices(sounding: Sounding, settings: Optional[Settings] = None) -> dict:
+def indices(sounding: Sounding, settings: Optional[Settings] = None, winds: Any = None) -> dict:
     """The parcel diagnostics and stability indices of ``sounding``, from its levels alone, as a dict.
 
     Keys: ``surface``, ``mixed_layer`` and ``most_unstable`` (dicts with ``start_pressure_hpa``,
@@ -695,11 +695,26 @@ def indices(sounding: Sounding, settings: Optional[Settings] = None) -> dict:
     cannot be had is None. With ``settings`` that adjust the lowest levels, ``adjusted`` holds the
     same for the sounding as the run adjusts it.
 
+    ``winds`` are the sounding's winds: the path of a wind.dat (as ``convcast import`` writes it
+    beside input.dat) or rows of (pressure_hpa, height_m, direction_deg, speed_ms), None or NaN
+    for a pressure or height not given. With winds, ``winds`` (and ``adjusted["winds"]``) holds
+    the wind parameters as ``convcast indices --json`` gives them: ``bulk_shear_0_6_ms``,
+    ``srh_0_3_m2s2``, ``right_mover_u_ms``, ``effective_srh_m2s2``, ``ship``, ``scp``, ``stp``
+    and the others of docs/winds.md.
+
     Raises InputError with the program's message when the sounding is unusable.
     """
     values = None if settings is None else list(settings._values)
+    rows = []
+    if isinstance(winds, (str, os.PathLike)):
+        rows = _convcast.read_winds(_read_bytes(winds).decode("utf-8", "replace"))
+    elif winds is not None:
+        for row in winds:
+            p, h, d, v = row
+            rows.append([float("nan") if p is None else float(p), float("nan") if h is None else float(h),
+                         float(d), float(v)])
     return json.loads(_convcast.indices_json(sounding._pressure_hpa, sounding._temperature_c,
-                                             sounding._dew_point_c, values))
+                                             sounding._dew_point_c, values, rows))
 
 
 def run_many(items: Iterable[Union[Sounding, "tuple[Sounding, Settings]"]], jobs: Optional[int] = None,

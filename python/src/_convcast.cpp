@@ -7,6 +7,7 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <array>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -226,11 +227,21 @@ PYBIND11_MODULE(_convcast, m) {
     });
 
     m.def("indices_json", [](const Doubles& p, const Doubles& t, const Doubles& td,
-                             const std::optional<std::vector<double>>& values) {
+                             const std::optional<std::vector<double>>& values,
+                             const std::vector<std::array<double, 4>>& winds) {
         const api::Sounding sounding = to_sounding(p, t, td);
         std::optional<api::Settings> settings;
         if (values) settings = to_settings(*values);
-        return text(api::indices_json(sounding, settings ? &*settings : nullptr));
+        std::vector<api::Wind> levels;
+        for (const auto& [pressure, height, direction, speed] : winds)
+            levels.push_back({pressure, height, direction, speed});
+        return text(api::indices_json(sounding, settings ? &*settings : nullptr, levels));
+    });
+    m.def("read_winds", [](const std::string& wind_dat) {
+        std::vector<std::array<double, 4>> rows;
+        for (const api::Wind& w : api::read_winds(wind_dat))
+            rows.push_back({w.pressure_hpa, w.height_m, w.direction_deg, w.speed_ms});
+        return rows;
     });
     m.def("run", [](const Doubles& p, const Doubles& t, const Doubles& td, const std::vector<double>& values,
                     int trace_every) {

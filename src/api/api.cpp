@@ -23,6 +23,7 @@
 #include "forecast/settings_text.h"
 #include "formats/import.h"
 #include "indices/indices.h"
+#include "indices/kinematics.h"
 #include "sounding/sounding_file.h"
 
 #ifndef CONVCAST_VERSION
@@ -554,7 +555,17 @@ std::vector<Result> run_many(const std::vector<Case>& cases, int jobs, const Run
 
 namespace {
 
-convcast::IndicesReport indices_of(const Sounding& sounding, const Settings* settings) {
+convcast::IndicesReport indices_of(const Sounding& sounding, const Settings* settings,
+                                   const std::vector<Wind>& winds = {}) {
+    std::vector<convcast::WindLevel> levels;
+    for (const Wind& w : winds) {
+        convcast::WindLevel level;
+        if (!std::isnan(w.pressure_hpa)) level.pressure_hpa = w.pressure_hpa;
+        if (!std::isnan(w.height_m)) level.height_m = w.height_m;
+        level.direction_deg = w.direction_deg;
+        level.speed_ms = w.speed_ms;
+        levels.push_back(level);
+    }
     const convcast::Sounding core = to_core(sounding);
     convcast::ErrorLog log;
     try {
@@ -562,9 +573,9 @@ convcast::IndicesReport indices_of(const Sounding& sounding, const Settings* set
     } catch (const convcast::RunStop& stop) {
         throw InputError("input.dat: the sounding is unusable: " + std::string(stop.what()));
     }
-    if (!settings) return convcast::indices_report(core);
+    if (!settings) return convcast::indices_report(core, nullptr, levels);
     const convcast::Settings core_settings = to_core(*settings);
-    return convcast::indices_report(core, &core_settings);
+    return convcast::indices_report(core, &core_settings, levels);
 }
 
 }  // namespace
@@ -575,6 +586,19 @@ std::string indices_json(const Sounding& sounding, const Settings* settings) {
 
 std::string indices_table(const Sounding& sounding, const Settings* settings) {
     return convcast::indices_table(indices_of(sounding, settings));
+}
+
+std::vector<Wind> read_winds(std::string_view wind_dat) {
+    std::vector<Wind> winds;
+    constexpr double none = std::numeric_limits<double>::quiet_NaN();
+    for (const convcast::WindLevel& level : convcast::read_wind_file(wind_dat).levels)
+        winds.push_back({level.pressure_hpa.value_or(none), level.height_m.value_or(none), level.direction_deg,
+                         level.speed_ms});
+    return winds;
+}
+
+std::string indices_json(const Sounding& sounding, const Settings* settings, const std::vector<Wind>& winds) {
+    return convcast::indices_json(indices_of(sounding, settings, winds));
 }
 
 }  // namespace convcast::api

@@ -34,7 +34,13 @@ constexpr cli::CommandText import_text{
     "       convcast import FILE --list [--top HPA]\n"
     "       convcast import FILE --all --into DIR [--settings FILE] [--force] [--top HPA]\n",
     "Reads an observed sounding and writes it as input.dat: one level a line,\n"
-    "'pressure temperature dewpoint' (hPa, C, C), lowest level first.\n"
+    "'pressure temperature dewpoint' (hPa, C, C), lowest level first. Where the\n"
+    "source gives winds (SPC %RAW%, Wyoming, IGRA2, IEM JSON, ARM netCDF, TEMP\n"
+    "and BUFR TEMP, CSV with wind columns), they go to wind.dat beside OUT: one\n"
+    "wind a line, 'pressure height direction speed' (hPa, m as in the source,\n"
+    "degrees from, m/s; '-' where the source gives no pressure or height), also\n"
+    "from levels without temperature; a wind.dat there is removed when the\n"
+    "source has no winds.\n"
     "\n"
     "The format is recognised from the content: SPC %RAW% (SHARPpy), University of\n"
     "Wyoming TEXT:LIST (page or text) and CSV, IGRA2 data files, Iowa Environmental\n"
@@ -57,7 +63,8 @@ constexpr cli::CommandText import_text{
     "  --into DIR         DIR named STATION_YYYYMMDDHH (a TEMP report: STATION_DDHH;\n"
     "                   the number of the sounding where the station or time is\n"
     "                   unknown; _2, _3 ... where names meet), holding input.dat,\n"
-    "                   in_settings.dat and case.json; the file is read once\n"
+    "                   in_settings.dat, case.json and wind.dat when there are\n"
+    "                   winds; the file is read once\n"
     "  --settings FILE  with --all: copy FILE as each folder's in_settings.dat\n"
     "                   (default: the described default settings 'convcast init' writes)\n"
     "  --force          with --all: overwrite the files of folders that are there\n"
@@ -69,8 +76,10 @@ constexpr cli::CommandText import_text{
     "(netCDF: its record, from 0) and the reason, when a value is missing, when the\n"
     "dew point is above the temperature, or when the pressure is not below that of\n"
     "the last level kept; a run of neighbouring levels left out for the same cause\n"
-    "is reported as one line. What else the file holds and cannot be read (NIL or\n"
-    "PILOT reports, BUFR messages of other templates) is reported as a note.\n"
+    "is reported as one line. A wind with a direction outside 0-360 or a speed\n"
+    "above 150 m/s is left out and reported the same way; missing winds are not.\n"
+    "What else the file holds and cannot be read (NIL or PILOT reports, BUFR\n"
+    "messages of other templates) is reported as a note.\n"
     "\n"
     "With --all, each folder's case.json names the station, the time, the\n"
     "elevation where the file gives it, the source file and its description, and\n"
@@ -160,6 +169,7 @@ std::string_view reason_key(LeftOutReason reason) {
     case LeftOutReason::above_top: return "above_top";
     case LeftOutReason::dew_point_above_temperature: return "dew_point_above_temperature";
     case LeftOutReason::pressure_not_decreasing: return "pressure_not_decreasing";
+    case LeftOutReason::wind_out_of_range: return "wind_out_of_range";
     }
     return "other";
 }
@@ -194,6 +204,7 @@ std::string case_json(const ImportedSounding& s, const std::string& source, doub
 struct CaseFolder {
     std::filesystem::path path;
     std::string input_dat;
+    std::string wind_dat;  // empty: no winds
     std::string case_json;
     std::string summary;  // "85 levels (IGRA2, USM00070026 2010-06-01 12Z)"
 };
@@ -281,7 +292,9 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
             names.insert(name);
             std::string summary = what + ": " + std::to_string(i.levels.size()) + " levels";
             if (!i.left_out.empty()) summary += " (" + std::to_string(i.left_out.size()) + " left out)";
-            folders.push_back({into / name, format_input_dat(i), case_json(i, source, options.import.top_hpa), summary});
+            if (!i.winds.empty()) summary += ", " + std::to_string(i.winds.size()) + " winds";
+            folders.push_back({into / name, format_input_dat(i), format_wind_dat(i),
+                               case_json(i, source, options.import.top_hpa), summary});
         };
         contents = is_stdin(options.file) ? import_each_sounding(content, options.import, visit)
                                           : import_each_sounding_file(options.file, options.import, visit);
@@ -301,7 +314,7 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
     if (!options.force) {
         std::vector<std::string> there;
         for (const CaseFolder& f : folders)
-            for (const char* file : {"input.dat", "in_settings.dat", case_info_file_name})
+            for (const char* file : {"input.dat", "in_settings.dat", case_info_file_name, wind_file_name})
                 if (std::filesystem::exists(f.path / file, error)) there.push_back((f.path / file).string());
         if (!there.empty()) {
             std::string list;
@@ -317,6 +330,7 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
             write_file_atomically(f.path / "input.dat", f.input_dat);
             write_file_atomically(f.path / "in_settings.dat", settings_bytes);
             write_file_atomically(f.path / case_info_file_name, f.case_json);
+            if (!f.wind_dat.empty()) write_file_atomically(f.path / wind_file_name, f.wind_dat);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "convcast: %s\n", e.what());
             return exit_code::file_error;
@@ -358,6 +372,23 @@ void report_left_out(const std::string& file, const ImportedSounding& sounding, 
                          cause(left_out[first]).c_str());
         first = last + 1;
     }
+    for (const LeftOutLevel& wind : sounding.left_out_winds)
+        std::fprintf(stderr, "convcast: %s: %s: wind left out: %s\n", file.c_str(), wind.where.c_str(),
+                     wind.detail.c_str());
+}
+
+std::string write_wind_file(const std::filesystem::path& input_dat, const ImportedSounding& sounding) {
+    const std::filesystem::path path = input_dat.parent_path() / wind_file_name;
+    if (sounding.winds.empty()) {
+        std::error_code error;
+        if (!std::filesystem::exists(path, error)) return {};
+        if (!std::filesystem::remove(path, error) || error)
+            throw std::runtime_error(path.string() + " cannot be removed: " + error.message());
+        return "the sounding has no winds: " + path.string() + " removed";
+    }
+    write_file_atomically(path, format_wind_dat(sounding));
+    return std::to_string(sounding.winds.size()) + (sounding.winds.size() == 1 ? " wind" : " winds") +
+           " written to " + path.string();
 }
 
 int import_command(std::span<const std::string_view> args) {
@@ -438,8 +469,10 @@ int import_command(std::span<const std::string_view> args) {
     }
     report_notes(options.file, sounding.notes);
     report_left_out(shown(options.file), sounding, options.import.top_hpa);
+    std::string winds;
     try {
         write_file_atomically(options.out, format_input_dat(sounding));
+        winds = write_wind_file(options.out, sounding);
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
         return exit_code::file_error;
@@ -451,6 +484,7 @@ int import_command(std::span<const std::string_view> args) {
     if (!sounding.description.empty()) source += ", " + sounding.description;
     std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", shown(options.file).c_str(),
                  sounding.levels.size(), source.c_str(), options.out.c_str());
+    if (!winds.empty()) std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), winds.c_str());
     return exit_code::completed;
 }
 

@@ -16,6 +16,7 @@
 #include "forecast/settings_text.h"
 #include "formats/import.h"
 #include "indices/indices.h"
+#include "indices/kinematics.h"
 #include "sounding/sounding_file.h"
 
 namespace convcast {
@@ -30,16 +31,23 @@ constexpr cli::CommandText indices_text{
     "500 m) and most unstable parcels; the lifted and Showalter indices, K, cross,\n"
     "vertical and total totals, precipitable water, the 1000-500 hPa thickness,\n"
     "the freezing and wet-bulb-zero levels. Heights are above the lowest level.\n"
+    "When the sounding has winds, also the wind parameters (docs/winds.md): bulk\n"
+    "shear 0-1, 0-3, 0-6 and 0-9 km, the Bunkers right and left movers,\n"
+    "storm-relative helicity 0-1 and 0-3 km, the effective inflow layer with its\n"
+    "helicity and bulk shear, the 700-500 hPa lapse rate, SHIP, the effective-layer\n"
+    "SCP and the fixed-layer STP.\n"
     "\n"
     "CASE_DIR (default: the current folder) is a case folder: its input.dat, and,\n"
     "when its in_settings.dat turns the low-level adjustment on, also the sounding\n"
-    "as the run adjusts it (the set \"adjusted\"). FILE is an input.dat or any file\n"
-    "that 'convcast import' reads.\n"
+    "as the run adjusts it (the set \"adjusted\"); its winds are those of its\n"
+    "wind.dat ('convcast import' writes it). FILE is an input.dat (with the\n"
+    "wind.dat beside it) or any file that 'convcast import' reads, with its winds.\n"
     "\n"
     "  --json           one JSON object instead of the table\n"
     "  -h, --help       this text\n"
     "\n"
-    "A value that cannot be had is empty (null in JSON); the table says why.\n"
+    "A value that cannot be had is empty (null in JSON); the table says why. The\n"
+    "JSON has the wind parameters under \"winds\" when there are winds.\n"
     "\n"
     "Exit status: 0 done; 1 usage error; 2 the sounding cannot be read or is\n"
     "unusable; 5 internal error.\n"};
@@ -48,7 +56,20 @@ struct Input {
     Sounding sounding;
     std::optional<Settings> settings;
     std::string sounding_name;  // for messages
+    std::vector<WindLevel> winds;
 };
+
+// The winds of a wind.dat, when there is one; its unreadable lines are
+// reported on stderr.
+std::vector<WindLevel> read_winds_beside(const std::filesystem::path& folder) {
+    const std::filesystem::path file = folder / "wind.dat";
+    std::error_code error;
+    if (!std::filesystem::exists(file, error)) return {};
+    WindFile winds = read_wind_file(read_file(file));
+    for (const std::string& note : winds.notes)
+        std::fprintf(stderr, "convcast: %s: %s\n", file.string().c_str(), note.c_str());
+    return std::move(winds.levels);
+}
 
 // The sounding of a case folder or of a file, and the folder's settings.
 Input read_input(const std::filesystem::path& path) {
@@ -63,14 +84,29 @@ Input read_input(const std::filesystem::path& path) {
         const std::filesystem::path settings = path / "in_settings.dat";
         if (std::filesystem::exists(settings, error))
             input.settings = read_settings(read_file(settings), settings.string());
+        input.winds = read_winds_beside(path);
         return input;
     }
     input.sounding_name = path.string();
     if (!std::filesystem::exists(path, error))
         throw RunStop(StopReason::input_error, path.string() + ": no such file or folder");
     const std::string content = read_file(path);
-    const bool imported_format = detect_format(content).has_value();
-    input.sounding = read_sounding_levels(imported_format ? format_input_dat(import_sounding_file(path, {})) : content);
+    if (!detect_format(content).has_value()) {
+        input.sounding = read_sounding_levels(content);
+        // An input.dat of a case folder has its winds beside it.
+        if (path.filename() == "input.dat") input.winds = read_winds_beside(path.parent_path());
+        return input;
+    }
+    const ImportedSounding imported = import_sounding_file(path, {});
+    input.sounding = read_sounding_levels(format_input_dat(imported));
+    for (const ImportedWind& w : imported.winds) {
+        WindLevel level;
+        if (w.pressure_hpa) level.pressure_hpa = w.pressure_hpa->value;
+        if (w.height_m) level.height_m = w.height_m->value;
+        level.direction_deg = w.direction_deg;
+        level.speed_ms = w.speed_ms;
+        input.winds.push_back(level);
+    }
     return input;
 }
 
@@ -93,7 +129,8 @@ int indices_command(std::span<const std::string_view> args) {
             throw RunStop(StopReason::input_error,
                           input.sounding_name + ": the sounding is unusable: " + std::string(stop.what()));
         }
-        const IndicesReport report = indices_report(input.sounding, input.settings ? &*input.settings : nullptr);
+        const IndicesReport report =
+            indices_report(input.sounding, input.settings ? &*input.settings : nullptr, input.winds);
         const std::string text = json ? indices_json(report) + "\n" : indices_table(report);
         std::fputs(text.c_str(), stdout);
         return exit_code::completed;

@@ -111,11 +111,13 @@ int init_command(std::span<const std::string_view> args) {
         report_left_out(*options.from, sounding, ImportOptions{}.top_hpa);
     }
 
+    std::string winds;
     try {
         std::filesystem::create_directories(options.case_dir);
         write_file_atomically(settings_path, settings_bytes);
         if (options.from) {
             write_file_atomically(sounding_path, format_input_dat(sounding));
+            winds = write_wind_file(sounding_path, sounding);
             CaseInfo info;
             info.source = std::filesystem::path(*options.from).filename().string();
             info.description = sounding.description;
@@ -141,6 +143,7 @@ int init_command(std::span<const std::string_view> args) {
         if (!sounding.description.empty()) source += ", " + sounding.description;
         std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", options.from->c_str(),
                      sounding.levels.size(), source.c_str(), sounding_path.string().c_str());
+        if (!winds.empty()) std::fprintf(stderr, "convcast: %s: %s\n", options.from->c_str(), winds.c_str());
         std::fprintf(stderr, "convcast: next: cd %s && convcast (or 'convcast --surface T,TD' with the afternoon's "
                              "temperature and dew point), then 'convcast plot'\n",
                      options.case_dir.string().c_str());

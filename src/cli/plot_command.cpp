@@ -14,6 +14,7 @@
 #include "common/number_reader.h"
 #include "files/files.h"
 #include "indices/indices.h"
+#include "indices/kinematics.h"
 #include "sounding/sounding_file.h"
 #include "cli/commands.h"
 #include "cli/settings_options.h"
@@ -31,7 +32,9 @@ const ViewCommand& plot_view() {
                     "and draws it on one A4 page in SVG, FILE: a Skew-T log-p diagram of the\n"
                     "sounding, a time-height section of the cloud and the report. 'convcast DIR'\n"
                     "is 'convcast plot DIR'. The title names the station, time and elevation\n"
-                    "when the folder holds a case.json.\n"
+                    "when the folder holds a case.json. When the folder holds a wind.dat, the\n"
+                    "Skew-T also has wind barbs, a hodograph with the storm motions, and the\n"
+                    "0-6 km shear, 0-3 km helicity and SHIP among its indices.\n"
                     "\n"
                     "  -o FILE, --output FILE  the file to write (default: CASE_DIR/case.svg); a\n"
                     "                    relative name is taken from the current folder, and it may\n"
@@ -67,7 +70,7 @@ ParcelDrawing drawing_of(const Parcel& parcel, std::string name) {
 std::string index_line(std::string_view label, const std::optional<double>& value, int decimals,
                        std::string_view unit) {
     std::string line(label);
-    line.resize(std::max<std::size_t>(line.size(), 9), ' ');
+    line.resize(std::max<std::size_t>(line.size() + 1, 9), ' ');
     line += value ? fixed_text(*value, decimals) : std::string("-");
     if (value && !unit.empty()) {
         line += ' ';
@@ -82,7 +85,12 @@ std::string index_line(std::string_view label, const std::optional<double>& valu
 void add_sounding_indices(PlotInput& input, const std::filesystem::path& sounding_file, const Settings& settings) {
     try {
         const Sounding sounding = read_sounding_levels(read_file(sounding_file));
-        const IndicesReport report = indices_report(sounding, &settings);
+        // The winds of the case folder's wind.dat, when it has one.
+        std::vector<WindLevel> winds;
+        const std::filesystem::path wind_file = sounding_file.parent_path() / "wind.dat";
+        std::error_code error;
+        if (std::filesystem::exists(wind_file, error)) winds = read_wind_file(read_file(wind_file)).levels;
+        const IndicesReport report = indices_report(sounding, &settings, winds);
         const Indices& ix = report.adjusted ? *report.adjusted : static_cast<const Indices&>(report);
         input.parcels.push_back(drawing_of(ix.mixed_layer, report.adjusted ? "mixed-layer parcel (adjusted)"
                                                                            : "mixed-layer parcel"));
@@ -105,6 +113,30 @@ void add_sounding_indices(PlotInput& input, const std::filesystem::path& soundin
             index_line("TT", ix.totals_totals, 1, ""),
             index_line("PW", ix.precipitable_water_mm, 1, "mm"),
         };
+        if (ix.winds) {
+            const Kinematics& k = *ix.winds;
+            input.index_lines.push_back(index_line("shear 0-6", k.bulk_shear_0_6_ms, 1, "m/s"));
+            input.index_lines.push_back(index_line("SRH 0-3", k.srh_0_3_m2s2, 0, "m2/s2"));
+            input.index_lines.push_back(index_line("SHIP", k.ship, 1, ""));
+            for (const WindLevel& w : winds)
+                if (w.pressure_hpa && unusable_wind(w).empty())
+                    input.wind_barbs.push_back({*w.pressure_hpa, w.direction_deg, w.speed_ms});
+            std::stable_sort(input.wind_barbs.begin(), input.wind_barbs.end(),
+                             [](const WindBarb& a, const WindBarb& b) { return a.pressure_hpa > b.pressure_hpa; });
+            if (k.hodograph.size() >= 2) {
+                HodographDrawing h;
+                for (const HodographPoint& p : k.hodograph) {
+                    h.height_m.push_back(p.height_m);
+                    h.u_ms.push_back(p.u_ms);
+                    h.v_ms.push_back(p.v_ms);
+                }
+                h.right_u_ms = k.right_mover_u_ms;
+                h.right_v_ms = k.right_mover_v_ms;
+                h.left_u_ms = k.left_mover_u_ms;
+                h.left_v_ms = k.left_mover_v_ms;
+                input.hodograph = std::move(h);
+            }
+        }
         if (report.adjusted) input.index_lines.push_back("(adjusted sounding)");
     } catch (const std::exception&) {
         // The page is still drawn, without the parcels: the indices are a context, not the forecast.

@@ -410,6 +410,28 @@ SourceSounding read_arm_netcdf(std::string_view content, const std::string& path
     const int base_time = find_variable(f, {"base_time"});
     const std::string launch = base_time >= 0 ? text_attribute(f, base_time, "string") : std::string();
     out.description = facility + (facility.empty() || launch.empty() ? "" : ", ") + launch;
+    // The winds, when the file has them: wspd (m/s, or knots when its units
+    // say so), deg (degrees) and alt (m); variables of another length or
+    // unit are not read.
+    std::vector<std::optional<ImportedValue>> speed, direction, altitude;
+    double speed_factor = 1;
+    const auto optional_variable = [&](std::initializer_list<const char*> names, const char* what,
+                                       std::vector<std::optional<ImportedValue>>& values) -> std::string {
+        const int id = find_variable(f, names);
+        if (id < 0) return {};
+        const Variable v = describe(f, id, what, file.classic_bytes());
+        if (v.length != p.length) return {};
+        values = read_values(f, v);
+        return lower(v.units);
+    };
+    const std::string speed_units = optional_variable({"wspd", "wind_speed"}, "wind speed", speed);
+    if (speed_units == "knots" || speed_units == "kt" || speed_units == "knot") speed_factor = knot_ms;
+    else if (!speed_units.empty() && speed_units != "m/s" && speed_units != "m s-1" && speed_units != "m s^-1")
+        speed.clear();
+    optional_variable({"deg", "wdir", "wind_direction", "wind_from_direction"}, "wind direction", direction);
+    const std::string altitude_units = optional_variable({"alt", "altitude"}, "altitude", altitude);
+    if (!altitude_units.empty() && altitude_units != "m" && altitude_units.find("meters") != 0) altitude.clear();
+
     out.levels.resize(p.length);
     for (std::size_t k = 0; k < p.length; ++k) {
         SourceLevel& level = out.levels[k];
@@ -417,6 +439,11 @@ SourceSounding read_arm_netcdf(std::string_view content, const std::string& path
         level.pressure_hpa = std::move(pressure[k]);
         level.temperature_c = std::move(temperature[k]);
         level.dew_point_c = std::move(dew_point[k]);
+        if (k < altitude.size() && altitude[k]) level.height_m = altitude[k];
+        if (k < speed.size() && k < direction.size() && speed[k] && direction[k]) {
+            level.wind_direction_deg = direction[k]->value;
+            level.wind_speed_ms = speed[k]->value * speed_factor;
+        }
     }
     return out;
 }

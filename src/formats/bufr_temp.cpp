@@ -11,7 +11,9 @@
 // Per level, from the keys ecCodes gives: pressure (Pa), airTemperature and
 // dewpointTemperature (K), and the level's significance flags
 // (extendedVerticalSoundingSignificance, 18 bits; verticalSoundingSignificance,
-// 7 bits, in 3 09 007), whose first bit marks the surface. The levels are
+// 7 bits, in 3 09 007), whose first bit marks the surface; in 3 09 052 and
+// 3 09 057 also the geopotential height and the wind (windDirection,
+// windSpeed in m/s) of each level. The levels are
 // taken in the order of the message, which for high-resolution data is the
 // order in time.
 
@@ -556,7 +558,10 @@ void describe(codes_handle* h, const std::string& p, Ascent& a) {
 }
 
 // The levels of the subset, in the order of the message.
-void read_levels(codes_handle* h, const std::string& p, Ascent& a) {
+// `level_winds`: the template gives each level its wind (3 09 052 and
+// 3 09 057, whose levels are 3 03 054); 3 09 007 gives the winds in a
+// sequence of their own, which is not read.
+void read_levels(codes_handle* h, const std::string& p, Ascent& a, bool level_winds) {
     const std::vector<double> pressure = doubles(h, p + "pressure");
     const std::vector<double> temperature = doubles(h, p + "airTemperature");
     const std::vector<double> dew_point = doubles(h, p + "dewpointTemperature");
@@ -580,6 +585,16 @@ void read_levels(codes_handle* h, const std::string& p, Ascent& a) {
         return;
     }
     if (flags.size() < n) flags.clear();
+    // Height (m) and wind (degrees, m/s) of each level, when the template
+    // gives them a level; of another count they are not read.
+    std::vector<double> height, direction, speed;
+    if (level_winds) {
+        height = doubles(h, p + "nonCoordinateGeopotentialHeight");
+        direction = doubles(h, p + "windDirection");
+        speed = doubles(h, p + "windSpeed");
+        if (height.size() < n) height.clear();
+        if (direction.size() < n || speed.size() < n) direction.clear();
+    }
     std::optional<std::size_t> surface;
     for (std::size_t k = 0; k < flags.size() && k < n && !surface; ++k)
         if (!missing(flags[k]) && flags[k] >= 0 && flags[k] < (1 << 18) && (static_cast<long>(flags[k]) & surface_bit))
@@ -596,6 +611,13 @@ void read_levels(codes_handle* h, const std::string& p, Ascent& a) {
         level.pressure_hpa = hpa_from_pa(pressure[k]);
         level.temperature_c = celsius_from_kelvin(temperature[k]);
         level.dew_point_c = celsius_from_kelvin(dew_point[k]);
+        // Heights to 0.1 m, the finest the templates give.
+        if (k < height.size() && !missing(height[k]))
+            level.height_m = value_from_double(std::round(height[k] * 10) / 10);
+        if (k < direction.size() && k < speed.size() && !missing(direction[k]) && !missing(speed[k])) {
+            level.wind_direction_deg = direction[k];
+            level.wind_speed_ms = speed[k];
+        }
         a.levels.push_back(std::move(level));
     }
 }
@@ -663,7 +685,9 @@ void read_message(std::string_view content, const Message& m, std::vector<Ascent
         a.subsets = m.subsets;
         a.nominal_date = nominal;
         describe(h, prefix, a);
-        read_levels(h, prefix, a);
+        const bool level_winds =
+            std::any_of(m.descriptors.begin(), read_part_end, [](int d) { return d == 309052 || d == 309057; });
+        read_levels(h, prefix, a, level_winds);
         ascents.push_back(std::move(a));
     }
 }

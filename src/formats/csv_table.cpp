@@ -11,6 +11,9 @@
 // unit is read as hPa or C; one whose values are plainly Pa or K is refused
 // with the header to write. A table listed from the top down (pressures
 // rising down the file) is read from its last line up, and a note says so.
+// Columns of the height (m) and of the wind direction (degrees from) and
+// speed (m/s, or knots or km/h when the unit says so) are read when the
+// header names them.
 
 #include <algorithm>
 #include <array>
@@ -109,6 +112,48 @@ HeaderName read_header_name(std::string_view raw) {
         }
     }
     return h;
+}
+
+// The optional columns of the height and the wind: a name, and a unit as
+// for the others ("wind speed_m/s", "SKNT", "wind speed (knot)", "hght_m").
+// Speeds are m/s unless the unit or the name says knots or km/h.
+struct WindColumns {
+    std::optional<std::size_t> height, direction, speed;
+    double speed_factor = 1;
+};
+
+WindColumns wind_columns(const std::vector<std::string>& names) {
+    constexpr std::array<std::string_view, 7> height_names = {"height", "hght", "geopotentialheight", "gph",
+                                                              "altitude", "geopotential", "z"};
+    constexpr std::array<std::string_view, 6> direction_names = {"winddirection", "wdir", "drct", "winddir",
+                                                                 "direction", "dd"};
+    constexpr std::array<std::string_view, 6> speed_names = {"windspeed", "wspd", "sknt", "speed", "ff", "windspd"};
+    WindColumns w;
+    for (std::size_t c = 0; c < names.size(); ++c) {
+        const std::string text = lower(trim(names[c]));
+        std::string name = squeeze(text), unit;
+        const std::size_t open = text.find_first_of("([");
+        if (open != std::string::npos && (text.back() == ')' || text.back() == ']')) {
+            name = squeeze(text.substr(0, open));
+            unit = squeeze(text.substr(open + 1, text.size() - open - 2));
+        } else if (const std::size_t underscore = text.rfind('_'); underscore != std::string::npos &&
+                                                                   !among(name, height_names) &&
+                                                                   !among(name, direction_names) &&
+                                                                   !among(name, speed_names)) {
+            name = squeeze(text.substr(0, underscore));
+            unit = squeeze(text.substr(underscore + 1));
+        }
+        if (among(name, height_names) && !w.height) w.height = c;
+        if (among(name, direction_names) && !w.direction) w.direction = c;
+        if (among(name, speed_names) && !w.speed) {
+            w.speed = c;
+            if (name == "sknt" || unit == "knot" || unit == "knots" || unit == "kt" || unit == "kts" || unit == "kn")
+                w.speed_factor = knot_ms;
+            else if (unit == "km/h" || unit == "kmh" || unit == "kph")
+                w.speed_factor = 1 / 3.6;
+        }
+    }
+    return w;
 }
 
 char choose_separator(std::string_view header) {
@@ -249,6 +294,7 @@ SourceSounding read_csv_table(std::string_view content, const ImportOptions& opt
             throw ImportError(header->number, "the header names no " + std::string(role_name[r]) +
                                                   " column; expected columns for " + expected_names());
 
+    const WindColumns winds = wind_columns(names);
     for (std::size_t i = position + 1; i < lines.size(); ++i) {
         const TextLine& line = lines[i];
         if (is_blank_line(line.text)) continue;
@@ -278,6 +324,11 @@ SourceSounding read_csv_table(std::string_view content, const ImportOptions& opt
             if (unit[r] == Unit::kelvin) v = kelvin_to_celsius(*v);
             *slot[r] = v;
         }
+        const auto field = [&fields](const std::optional<std::size_t>& c) {
+            return c && !is_missing_text(fields[*c]) ? std::string_view(fields[*c]) : std::string_view{};
+        };
+        take_height(level, field(winds.height));
+        take_wind(level, field(winds.direction), field(winds.speed), winds.speed_factor);
         out.levels.push_back(std::move(level));
     }
     if (pressures_rise(out.levels)) {

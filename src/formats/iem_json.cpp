@@ -101,6 +101,15 @@ void read_profile(const JsonValue& profiles, std::size_t chosen, SourceSounding&
         take("pres", level.pressure_hpa);
         take("tmpc", level.temperature_c);
         take("dwpc", level.dew_point_c);
+        // Height (m), wind direction (degrees) and speed (knots); read
+        // leniently, so that a wind never stops the import.
+        const auto text = [&item](const char* name) {
+            const JsonValue* v = item.member(name);
+            return v && v->kind == JsonValue::Kind::number && v->finite ? std::string_view(v->text)
+                                                                        : std::string_view{};
+        };
+        take_height(level, text("hght"));
+        take_wind(level, text("drct"), text("sknt"), knot_ms);
         out.levels.push_back(std::move(level));
     }
 }

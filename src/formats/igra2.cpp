@@ -142,6 +142,13 @@ void read_levels(const Index& x, std::size_t chosen, SourceSounding& out) {
         if (!missing(temperature)) level.temperature_c = value_from_scaled(temperature, 1);
         if (!missing(temperature) && !missing(depression))
             level.dew_point_c = value_from_scaled(std::int64_t{temperature} - depression, 1);
+        // Geopotential height (m, columns 17-21), wind direction (degrees,
+        // 41-45) and speed (tenths of m/s, 47-51); -8888 and -9999 missing.
+        const auto field = [&line](std::size_t first, std::size_t last) {
+            return line.text.substr(first - 1, last - first + 1);
+        };
+        take_height(level, field(17, 21));
+        take_wind(level, field(41, 45), field(47, 51), 0.1);
         out.levels.push_back(std::move(level));
     }
     if (i < lines.size() && !lines[i].text.empty() && lines[i].text[0] != '#' && !is_blank_line(lines[i].text))

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "common/decimal.h"
 #include "common/number_reader.h"
 #include "common/text_output.h"
 #include "files/files.h"
@@ -60,12 +61,37 @@ ImportedSounding head_of(const SourceSounding& source) {
     return out;
 }
 
+// The level's wind into the sounding's winds, or into left_out_winds.
+void keep_wind(const SourceLevel& level, std::size_t position, const ImportOptions& options, ImportedSounding& out) {
+    if (!level.wind_fault.empty()) {
+        out.left_out_winds.push_back({level.where, position, LeftOutReason::wind_out_of_range, level.wind_fault});
+        return;
+    }
+    if (!level.wind_direction_deg || !level.wind_speed_ms) return;
+    if (!level.pressure_hpa && !level.height_m) return;
+    if (level.pressure_hpa && !(level.pressure_hpa->value >= options.top_hpa)) return;
+    const double d = *level.wind_direction_deg, v = *level.wind_speed_ms;
+    std::string fault;
+    if (!(d >= 0 && d <= 360))
+        fault = "wind direction " + number_text(d) + " outside 0-360";
+    else if (!(v >= 0))
+        fault = "wind speed " + number_text(v) + " m/s below 0";
+    else if (!(v <= 150))
+        fault = "wind speed " + format_fixed(v, 1) + " m/s above 150 m/s";
+    if (!fault.empty()) {
+        out.left_out_winds.push_back({level.where, position, LeftOutReason::wind_out_of_range, fault});
+        return;
+    }
+    out.winds.push_back({level.pressure_hpa, level.height_m, d, v, level.where});
+}
+
 ImportedSounding keep_levels(SourceSounding source, const ImportOptions& options) {
     ImportedSounding out = head_of(source);
     out.notes = std::move(source.notes);
     const std::string top_text = number_text(options.top_hpa);
     for (std::size_t position = 0; position < source.levels.size(); ++position) {
         SourceLevel& level = source.levels[position];
+        keep_wind(level, position, options, out);
         std::string missing;
         const auto note_missing = [&missing](const std::optional<ImportedValue>& v, const char* name) {
             if (v) return;
@@ -100,6 +126,22 @@ ImportedSounding keep_levels(SourceSounding source, const ImportOptions& options
             continue;
         }
         out.levels.push_back({p, t, td, std::move(level.where)});
+    }
+    if (!source.wind_levels.empty()) {
+        // A wind at the pressure of a level's own wind (the surface of TEMP
+        // Part B's 21212 section) is given once.
+        for (std::size_t k = 0; k < source.wind_levels.size(); ++k) {
+            const SourceLevel& w = source.wind_levels[k];
+            const auto same_pressure = [&w](const ImportedWind& x) {
+                return x.pressure_hpa && x.pressure_hpa->value == w.pressure_hpa->value;
+            };
+            const bool given = w.pressure_hpa && std::any_of(out.winds.begin(), out.winds.end(), same_pressure);
+            if (!given) keep_wind(w, source.levels.size() + k, options, out);
+        }
+        // Among the levels' own winds, by pressure (every one has one here), lowest first.
+        std::stable_sort(out.winds.begin(), out.winds.end(), [](const ImportedWind& a, const ImportedWind& b) {
+            return a.pressure_hpa && b.pressure_hpa && a.pressure_hpa->value > b.pressure_hpa->value;
+        });
     }
     if (out.levels.size() < 2)
         throw ImportError(0, std::to_string(out.levels.size()) + (out.levels.size() == 1 ? " level" : " levels") +
@@ -222,6 +264,30 @@ std::string format_input_dat(const ImportedSounding& sounding) {
     return out;
 }
 
+std::string format_wind_dat(const ImportedSounding& sounding) {
+    std::string out;
+    const auto text = [](const std::optional<ImportedValue>& v) { return v ? v->text : std::string("-"); };
+    const auto fixed = [](double v, int decimals) {
+        std::string t = format_fixed(v, decimals);
+        if (t.find('.') != std::string::npos) {
+            while (t.back() == '0') t.pop_back();
+            if (t.back() == '.') t.pop_back();
+        }
+        return t == "-0" ? std::string("0") : t;
+    };
+    for (const ImportedWind& w : sounding.winds) {
+        out += text(w.pressure_hpa);
+        out += ' ';
+        out += text(w.height_m);
+        out += ' ';
+        out += fixed(w.direction_deg, 3);
+        out += ' ';
+        out += fixed(w.speed_ms, 3);
+        out += '\n';
+    }
+    return out;
+}
+
 namespace {
 
 // A multi-sounding reader's soundings, each through keep_levels.
@@ -313,6 +379,28 @@ AllSoundings import_all_soundings_file(const std::filesystem::path& path, const 
 }
 
 namespace import_detail {
+
+void take_wind(SourceLevel& level, std::string_view direction, std::string_view speed, double speed_factor) {
+    direction = trim(direction);
+    speed = trim(speed);
+    if (direction.empty() || speed.empty()) return;
+    const std::optional<ImportedValue> d = value_from_token(direction);
+    const std::optional<ImportedValue> v = value_from_token(speed);
+    if (!d || !v) {
+        level.wind_fault = "wind " + quote_for_message(!d ? direction : speed) + " is not a number";
+        return;
+    }
+    if (is_missing_marker(d->value) || is_missing_marker(v->value)) return;
+    level.wind_direction_deg = d->value;
+    level.wind_speed_ms = v->value * speed_factor;
+}
+
+void take_height(SourceLevel& level, std::string_view height) {
+    height = trim(height);
+    if (height.empty()) return;
+    const std::optional<ImportedValue> h = value_from_token(height);
+    if (h && !is_missing_marker(h->value)) level.height_m = h;
+}
 
 bool pressures_rise(const std::vector<SourceLevel>& levels) {
     std::size_t pairs = 0, rising = 0;

@@ -77,13 +77,30 @@ struct ImportedLevel {
     std::string where;  // "line 12", "entry 4 (line 1)", "record 57"
 };
 
-enum class LeftOutReason { missing_value, above_top, dew_point_above_temperature, pressure_not_decreasing };
+enum class LeftOutReason {
+    missing_value,
+    above_top,
+    dew_point_above_temperature,
+    pressure_not_decreasing,
+    wind_out_of_range,  // of a wind only: its level's temperatures are kept
+};
 
 struct LeftOutLevel {
     std::string where;
     std::size_t position = 0;  // among the source's levels, from 0 (runs of them can be reported together)
     LeftOutReason reason = LeftOutReason::missing_value;
     std::string detail;  // e.g. "no dew point", "dew point -62.18 above temperature -62.50"
+};
+
+// A wind of the source: at a pressure, a height (as the source gives it,
+// above sea level for radiosondes) or both, from every level that has one,
+// also levels without temperature or dew point.
+struct ImportedWind {
+    std::optional<ImportedValue> pressure_hpa;
+    std::optional<ImportedValue> height_m;
+    double direction_deg = 0;  // where it blows from, 0-360
+    double speed_ms = 0;
+    std::string where;
 };
 
 struct ImportedSounding {
@@ -97,6 +114,16 @@ struct ImportedSounding {
     std::optional<double> elevation_m;  // of the station, where the source gives it
     std::vector<ImportedLevel> levels;  // lowest first, pressure strictly decreasing
     std::vector<LeftOutLevel> left_out; // in source order
+    // The winds, in source order (TEMP text: by pressure, lowest first), of
+    // every format that gives them: SPC %RAW%, Wyoming TEXT:LIST and CSV,
+    // IGRA2, IEM JSON, ARM netCDF, TEMP text (with the maximum winds and the
+    // 21212 section), BUFR TEMP 3 09 052 and 3 09 057, CSV with named wind
+    // columns. Those with a direction and a speed, a pressure at or below the
+    // top or a height alone, a direction within 0-360 and a speed of at most
+    // 150 m/s; the others with a value out of range or unreadable are in
+    // left_out_winds.
+    std::vector<ImportedWind> winds;
+    std::vector<LeftOutLevel> left_out_winds;
     // What else the file holds and could not be read, each naming what and why: the
     // NIL, PILOT and unreadable reports of a TEMP bulletin, the BUFR messages
     // of other templates or damaged ones.
@@ -181,5 +208,11 @@ struct AllSoundings {
 
 // The text of input.dat: "pressure temperature dewpoint" a line, LF ends.
 [[nodiscard]] std::string format_input_dat(const ImportedSounding& sounding);
+
+// The text of wind.dat, the winds beside input.dat: one wind a line,
+// "pressure height direction speed" (hPa, m as the source gives it,
+// degrees from, m/s to 3 decimals), "-" for a pressure or height the source
+// does not give, LF ends. Empty when the sounding has no winds.
+[[nodiscard]] std::string format_wind_dat(const ImportedSounding& sounding);
 
 }  // namespace convcast

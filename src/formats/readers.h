@@ -17,7 +17,26 @@ struct SourceLevel {
     std::optional<ImportedValue> pressure_hpa;   // empty: missing in the source
     std::optional<ImportedValue> temperature_c;
     std::optional<ImportedValue> dew_point_c;
+    std::optional<ImportedValue> height_m;  // as the source gives it
+    // The wind, when the source gives both its direction (degrees from) and
+    // its speed (m/s, converted from the source's unit); `wind_fault` says
+    // why a wind the source writes could not be read.
+    std::optional<double> wind_direction_deg;
+    std::optional<double> wind_speed_ms;
+    std::string wind_fault;
 };
+
+// Knots in m/s.
+inline constexpr double knot_ms = 1852.0 / 3600.0;
+
+// Sets the level's wind from the texts of its direction and speed (speed
+// times `speed_factor` gives m/s). Blank texts or missing-value markers give
+// no wind; a text that is not a number gives a wind fault.
+void take_wind(SourceLevel& level, std::string_view direction, std::string_view speed, double speed_factor);
+
+// The level's height from its text; blank or a missing-value marker gives
+// none, and so does a text that is not a number.
+void take_height(SourceLevel& level, std::string_view height);
 
 struct SourceSounding {
     SourceFormat format = SourceFormat::plain_csv;
@@ -29,6 +48,9 @@ struct SourceSounding {
     std::string day_hour;  // DDHH when the source gives the day and hour only (TEMP text)
     std::optional<double> elevation_m;
     std::vector<SourceLevel> levels;
+    // Levels with a wind alone that the format keeps apart from its levels
+    // (the maximum and significant winds of TEMP): read for their winds only.
+    std::vector<SourceLevel> wind_levels;
     std::vector<std::string> notes;  // what was not read, and why
 };
 

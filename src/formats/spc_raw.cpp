@@ -12,6 +12,7 @@
 //
 // Comma-separated values, -9999 for a missing one. The column line names the
 // columns (LEVEL is the pressure in hPa); without it the order above holds.
+// HGHT is in m, WDIR in degrees from, WSPD in knots.
 
 #include <algorithm>
 #include <string>
@@ -81,10 +82,14 @@ SourceSounding read_spc_raw(std::string_view content, const ImportOptions& optio
         }
     }
     std::size_t pressure = columns.size(), temperature = columns.size(), dew_point = columns.size();
+    std::size_t height = columns.size(), direction = columns.size(), speed = columns.size();
     for (std::size_t c = 0; c < columns.size(); ++c) {
         if (columns[c] == "LEVEL" || columns[c] == "PRES") pressure = c;
         if (columns[c] == "TEMP") temperature = c;
         if (columns[c] == "DWPT") dew_point = c;
+        if (columns[c] == "HGHT") height = c;
+        if (columns[c] == "WDIR") direction = c;
+        if (columns[c] == "WSPD") speed = c;
     }
     if (temperature == columns.size() || dew_point == columns.size())
         throw ImportError(0, "the column line above %RAW% (" + join(columns) +
@@ -119,6 +124,11 @@ SourceSounding read_spc_raw(std::string_view content, const ImportOptions& optio
         take(pressure, level.pressure_hpa);
         take(temperature, level.temperature_c);
         take(dew_point, level.dew_point_c);
+        // Heights in m, winds in degrees and knots; read leniently, so that
+        // a wind never stops the import.
+        if (height < fields.size()) take_height(level, fields[height]);
+        if (direction < fields.size() && speed < fields.size())
+            take_wind(level, fields[direction], fields[speed], knot_ms);
         out.levels.push_back(std::move(level));
     }
     if (!ended)

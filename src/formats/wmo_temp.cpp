@@ -608,13 +608,18 @@ std::vector<SourceLevel> ascent_levels(const Ascent& a) {
         return *x->pressure_tenths > *y->pressure_tenths;
     });
     std::map<const Level*, std::string> part_of;
+    std::map<const Level*, bool> knots_of;
     for (const Report* r : a.parts)
         if (r != nullptr)
-            for (const Level& l : r->levels) part_of[&l] = r->part;
+            for (const Level& l : r->levels) {
+                part_of[&l] = r->part;
+                knots_of[&l] = r->knots;
+            }
 
     struct Merged {
         Level level;
         std::string where;
+        bool knots = false;
     };
     std::vector<Merged> merged;
     const auto agree = [](const std::optional<int>& x, const std::optional<int>& y) { return !x || !y || *x == *y; };
@@ -624,10 +629,15 @@ std::vector<SourceLevel> ascent_levels(const Ascent& a) {
             if (agree(m.temperature_tenths, l->temperature_tenths) && agree(m.dew_point_tenths, l->dew_point_tenths)) {
                 if (!m.temperature_tenths) m.temperature_tenths = l->temperature_tenths;
                 if (!m.dew_point_tenths) m.dew_point_tenths = l->dew_point_tenths;
+                if (!m.height_m) m.height_m = l->height_m;
+                if (!m.wind && l->wind) {
+                    m.wind = l->wind;
+                    merged.back().knots = knots_of[l];
+                }
                 continue;
             }
         }
-        merged.push_back({*l, part_of[l] + " " + l->group + " (line " + std::to_string(l->line) + ")"});
+        merged.push_back({*l, part_of[l] + " " + l->group + " (line " + std::to_string(l->line) + ")", knots_of[l]});
     }
     std::vector<SourceLevel> out;
     for (const Merged& m : merged) {
@@ -636,7 +646,31 @@ std::vector<SourceLevel> ascent_levels(const Ascent& a) {
         if (m.level.pressure_tenths) s.pressure_hpa = pressure_value(*m.level.pressure_tenths);
         if (m.level.temperature_tenths) s.temperature_c = tenths_value(*m.level.temperature_tenths);
         if (m.level.dew_point_tenths) s.dew_point_c = tenths_value(*m.level.dew_point_tenths);
+        if (m.level.height_m) s.height_m = value_from_double(*m.level.height_m);
+        if (m.level.wind) {
+            s.wind_direction_deg = m.level.wind->direction_deg;
+            s.wind_speed_ms = m.level.wind->speed * (m.knots ? knot_ms : 1.0);
+        }
         out.push_back(std::move(s));
+    }
+    return out;
+}
+
+// The levels of an ascent with a wind alone: the maximum winds of parts A
+// and C, the significant winds of parts B and D after 21212.
+std::vector<SourceLevel> ascent_wind_levels(const Ascent& a) {
+    std::vector<SourceLevel> out;
+    for (const Report* r : a.parts) {
+        if (r == nullptr) continue;
+        for (const temp::WindLevel& w : r->winds) {
+            if (!w.pressure_tenths || !w.wind) continue;
+            SourceLevel s;
+            s.where = r->part + " wind (line " + std::to_string(w.line) + ")";
+            s.pressure_hpa = pressure_value(*w.pressure_tenths);
+            s.wind_direction_deg = w.wind->direction_deg;
+            s.wind_speed_ms = w.wind->speed * (r->knots ? knot_ms : 1.0);
+            out.push_back(std::move(s));
+        }
     }
     return out;
 }
@@ -750,6 +784,7 @@ SourceSounding ascent_sounding(const Ascents& x, std::size_t chosen) {
     out.station = a.station.empty() ? a.position : a.station;
     out.day_hour = two_figures(a.day) + two_figures(a.hour);
     out.levels = ascent_levels(a);
+    out.wind_levels = ascent_wind_levels(a);
     return out;
 }
 

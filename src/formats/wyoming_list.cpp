@@ -160,10 +160,16 @@ void read_levels(const Index& x, std::size_t chosen, SourceSounding& out) {
     const Column* pressure = nullptr;
     const Column* temperature = nullptr;
     const Column* dew_point = nullptr;
+    const Column* height = nullptr;
+    const Column* direction = nullptr;
+    const Column* speed = nullptr;
     for (const Column& c : columns) {
         if (c.name == "PRES") pressure = &c;
         if (c.name == "TEMP") temperature = &c;
         if (c.name == "DWPT") dew_point = &c;
+        if (c.name == "HGHT") height = &c;
+        if (c.name == "DRCT") direction = &c;
+        if (c.name == "SKNT") speed = &c;
     }
 
     // Below the column line: the units line, then a line of dashes.
@@ -205,6 +211,14 @@ void read_levels(const Index& x, std::size_t chosen, SourceSounding& out) {
         take(*pressure, level.pressure_hpa);
         take(*temperature, level.temperature_c);
         take(*dew_point, level.dew_point_c);
+        // Height (m) and wind (degrees, knots), read leniently: a wind never
+        // stops the import.
+        const auto field_of = [&line](const Column* c) {
+            const std::string_view row = line.text;
+            return c && c->begin < row.size() ? row.substr(c->begin, c->end - c->begin) : std::string_view{};
+        };
+        take_height(level, field_of(height));
+        take_wind(level, field_of(direction), field_of(speed), knot_ms);
         out.levels.push_back(std::move(level));
     }
     read_elevation(x, chosen, i, out);

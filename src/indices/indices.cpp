@@ -6,6 +6,7 @@
 
 #include "common/number_reader.h"
 #include "indices/fields.h"
+#include "indices/kinematics.h"
 #include "indices/thermodynamics.h"
 #include "sounding/conditioning.h"
 
@@ -610,9 +611,37 @@ Indices compute_indices(const Sounding& sounding) {
                            sounding.dew_point_c.values());
 }
 
-IndicesReport indices_report(const Sounding& sounding, const Settings* settings) {
+std::optional<Parcel> level_parcel(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
+                                   std::span<const double> dew_point_c, std::size_t level) {
+    std::vector<std::string> notes;
+    std::string refusal;
+    const std::size_t n = std::min({pressure_hpa.size(), temperature_c.size(), dew_point_c.size()});
+    const Column c = build_column(pressure_hpa.first(n), temperature_c.first(n), dew_point_c.first(n), notes, refusal);
+    if (!refusal.empty() || level + 1 >= c.size()) return std::nullopt;
+    std::string why;
+    const std::optional<ParcelCurve> curve = parcel_curve(c.p[level], c.t[level], c.w[level], why);
+    if (!curve) return std::nullopt;
+    Parcel parcel;
+    Reasons reasons;
+    lift(c, *curve, parcel, "parcel", reasons);
+    parcel.path.clear();
+    parcel.path.shrink_to_fit();
+    return parcel;
+}
+
+std::vector<double> level_heights(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
+                                  std::span<const double> dew_point_c) {
+    std::vector<std::string> notes;
+    std::string refusal;
+    const std::size_t n = std::min({pressure_hpa.size(), temperature_c.size(), dew_point_c.size()});
+    const Column c = build_column(pressure_hpa.first(n), temperature_c.first(n), dew_point_c.first(n), notes, refusal);
+    return refusal.empty() ? c.z : std::vector<double>{};
+}
+
+IndicesReport indices_report(const Sounding& sounding, const Settings* settings, std::span<const WindLevel> winds) {
     IndicesReport report;
     static_cast<Indices&>(report) = compute_indices(sounding);
+    if (!winds.empty()) report.winds = compute_kinematics(sounding, report, winds);
     if (!settings || (settings->t_adjust_on == 0 && settings->td_adjust_on == 0)) return report;
 
     SoundingTables tables(sounding.level_count);
@@ -637,6 +666,10 @@ IndicesReport indices_report(const Sounding& sounding, const Settings* settings)
     report.adjusted = compute_indices(adjusted.pressure_hpa.values(), adjusted.temperature_c.values(),
                                       adjusted.dew_point_c.values());
     report.adjusted->notes.insert(report.adjusted->notes.begin(), notes.begin(), notes.end());
+    if (!winds.empty())
+        report.adjusted->winds =
+            compute_kinematics(adjusted.pressure_hpa.values(), adjusted.temperature_c.values(),
+                               adjusted.dew_point_c.values(), *report.adjusted, winds);
     return report;
 }
 

@@ -22,6 +22,8 @@
 
 #include "common/records.h"
 #include "common/settings.h"
+#include "indices/null_reason.h"
+#include "indices/wind_record.h"
 
 namespace convcast {
 
@@ -58,12 +60,6 @@ struct MixedLayerParcel : Parcel {
     std::optional<double> mean_mixing_ratio_gkg;
 };
 
-// Why a value is empty.
-struct NullReason {
-    std::string name;    // "k_index", "mixed_layer.lfc_height_m"
-    std::string reason;  // "the sounding ends below 500 hPa (at 620 hPa)"
-};
-
 struct Indices {
     int level_count = 0;  // levels of the sounding used (see notes when fewer than given)
     Parcel surface;
@@ -82,6 +78,8 @@ struct Indices {
     std::optional<double> wet_bulb_zero_m;        // above the lowest level
     std::vector<NullReason> null_reasons;         // one for each empty value, in field order
     std::vector<std::string> notes;               // what was done to the levels before the indices
+    // The wind parameters (indices/kinematics.h), when the sounding has winds.
+    std::optional<Kinematics> winds;
 
     // The reason an empty value is empty, or nullptr.
     [[nodiscard]] const std::string* reason(std::string_view name) const;
@@ -101,6 +99,22 @@ struct IndicesReport : Indices {
 [[nodiscard]] Indices compute_indices(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
                                       std::span<const double> dew_point_c);
 
+// The parcel of one level of the levels (level 0 the lowest), lifted with
+// that level's own temperature and dew point through the levels above it,
+// as the surface parcel is lifted from level 0. Its path is left empty.
+// Empty when the level is not among the levels the indices use (see
+// compute_indices) or has no parcel (no water vapour, no LCL).
+[[nodiscard]] std::optional<Parcel> level_parcel(std::span<const double> pressure_hpa,
+                                                 std::span<const double> temperature_c,
+                                                 std::span<const double> dew_point_c, std::size_t level);
+
+// The heights (m above the lowest level) of the levels the indices use, by
+// the hypsometric equation as the indices have them; empty when fewer than
+// two levels can be used.
+[[nodiscard]] std::vector<double> level_heights(std::span<const double> pressure_hpa,
+                                                std::span<const double> temperature_c,
+                                                std::span<const double> dew_point_c);
+
 // The indices of every level of the sounding (the thinning flags are ignored).
 [[nodiscard]] Indices compute_indices(const Sounding& sounding);
 
@@ -108,8 +122,10 @@ struct IndicesReport : Indices {
 // temperature or dew-point adjustment on, those of the sounding adjusted as
 // the run adjusts it (adjust_low_levels on all its levels). Where the
 // adjustment brings a dew point above the temperature, the dew point is
-// taken equal to the temperature, and a note says so.
-[[nodiscard]] IndicesReport indices_report(const Sounding& sounding, const Settings* settings = nullptr);
+// taken equal to the temperature, and a note says so. When `winds` is not
+// empty, both sets get their wind parameters (indices/kinematics.h).
+[[nodiscard]] IndicesReport indices_report(const Sounding& sounding, const Settings* settings = nullptr,
+                                           std::span<const WindLevel> winds = {});
 
 // ---------------------------------------------------------------------------
 // The values by name, for output and checks.
@@ -130,13 +146,15 @@ struct IndexValue {
 // Output.
 
 // One JSON object: "surface", "mixed_layer", "most_unstable" (objects of the
-// parcel values), the scalar indices, and "adjusted" of the same layout when
-// there is an adjusted set. Empty values are null; numbers are written
-// without the locale. Ends without a line end.
+// parcel values), the scalar indices, "winds" (an object of the wind
+// parameters and "wind_level_count") when there are winds, and "adjusted"
+// of the same layout when there is an adjusted set. Empty values are null;
+// numbers are written without the locale. Ends without a line end.
 [[nodiscard]] std::string indices_json(const IndicesReport& report);
 
 // A text table of the values, and for every empty value why it is empty;
-// then the adjusted set the same way. Lines end in "\n".
+// the wind parameters the same way when there are winds; then the adjusted
+// set the same way. Lines end in "\n".
 [[nodiscard]] std::string indices_table(const IndicesReport& report);
 
 }  // namespace convcast

@@ -9,6 +9,7 @@
 #include "common/decimal.h"
 #include "indices/fields.h"
 #include "indices/indices.h"
+#include "indices/kinematics.h"
 
 namespace convcast {
 
@@ -63,6 +64,19 @@ void json_indices(std::string& out, const Indices& r, const std::string& indent)
         json_key(out, inner, f.key);
         out += json_value(r.*f.member, f.decimals);
     }
+    if (r.winds) {
+        out += ",\n";
+        json_key(out, inner, "winds");
+        out += "{\n";
+        json_key(out, member, "wind_level_count");
+        out += std::to_string(r.winds->wind_level_count);
+        for (const IndexValue& v : kinematic_values(*r.winds)) {
+            out += ",\n";
+            json_key(out, member, v.name);
+            out += json_value(v.value, v.decimals);
+        }
+        out += "\n" + inner + "}";
+    }
 }
 
 std::string with_unit(std::string_view label, std::string_view unit) {
@@ -80,6 +94,33 @@ std::string pad_right(const std::string& text, std::size_t width) {
 
 constexpr std::size_t label_width = 40;
 constexpr std::size_t column_width = 15;
+
+// The wind parameters, their notes and why values are missing.
+void table_winds(std::string& out, const Kinematics& k) {
+    out += "\nWinds (" + std::to_string(k.wind_level_count) + " wind levels used)\n\n";
+    for (const IndexValue& v : kinematic_values(k))
+        out += pad_right(with_unit(v.label, v.unit), label_width) +
+               pad_left(v.value ? number(*v.value, v.decimals) : "-", column_width) + "\n";
+    if (!k.notes.empty()) {
+        out += "\nWind notes:\n";
+        for (const std::string& note : k.notes) out += "  " + note + "\n";
+    }
+    std::vector<std::pair<std::string, std::string>> groups;  // reason, labels
+    for (const IndexValue& v : kinematic_values(k)) {
+        if (v.value) continue;
+        const std::string* reason = k.reason(v.name);
+        const std::string text = reason ? *reason : "no reason recorded";
+        auto group = std::find_if(groups.begin(), groups.end(), [&](const auto& g) { return g.first == text; });
+        const std::string label = with_unit(v.label, v.unit);
+        if (group == groups.end())
+            groups.emplace_back(text, label);
+        else
+            group->second += ", " + label;
+    }
+    if (groups.empty()) return;
+    out += "\nMissing wind values:\n";
+    for (const auto& [reason, labels] : groups) out += "  " + labels + ": " + reason + "\n";
+}
 
 void table_indices(std::string& out, const Indices& r) {
     out += pad_right("Parcel", label_width);
@@ -124,19 +165,21 @@ void table_indices(std::string& out, const Indices& r) {
         if (group == groups.end()) group = groups.insert(groups.end(), Group{text, {}});
         group->values.emplace_back(owner, std::string(field.label));
     });
-    if (groups.empty()) return;
-    out += "\nMissing values:\n";
-    for (const Group& g : groups) {
-        std::string names;
-        for (std::size_t i = 0; i < g.values.size(); ++i) {
-            const auto& [owner, label] = g.values[i];
-            const bool new_owner = i == 0 || g.values[i - 1].first != owner;
-            if (i > 0) names += new_owner ? "; " : ", ";
-            if (new_owner && !owner.empty()) names += owner + " parcel: ";
-            names += label;
+    if (!groups.empty()) {
+        out += "\nMissing values:\n";
+        for (const Group& g : groups) {
+            std::string names;
+            for (std::size_t i = 0; i < g.values.size(); ++i) {
+                const auto& [owner, label] = g.values[i];
+                const bool new_owner = i == 0 || g.values[i - 1].first != owner;
+                if (i > 0) names += new_owner ? "; " : ", ";
+                if (new_owner && !owner.empty()) names += owner + " parcel: ";
+                names += label;
+            }
+            out += "  " + names + ": " + g.reason + "\n";
         }
-        out += "  " + names + ": " + g.reason + "\n";
     }
+    if (r.winds) table_winds(out, *r.winds);
 }
 
 }  // namespace

@@ -18,6 +18,7 @@
 #include "common/run_stop.h"
 #include "files/files.h"
 #include "sounding/sounding_file.h"
+#include "indices/kinematics.h"
 #include "io/run_folders.h"
 
 namespace convcast::batch {
@@ -69,8 +70,17 @@ RunResult not_a_folder(const std::string& folder, const std::filesystem::file_st
 std::optional<Indices> indices_of_run(const CaseResult& c) {
     if (!has_report(c.result) || !c.result.settings) return std::nullopt;
     try {
-        const Sounding sounding = read_sounding_levels(read_file(std::filesystem::path(c.run_folder) / "input.dat"));
-        IndicesReport report = indices_report(sounding, &*c.result.settings);
+        const std::filesystem::path run_folder(c.run_folder);
+        const Sounding sounding = read_sounding_levels(read_file(run_folder / "input.dat"));
+        // The winds of the run's folder, or of the case folder it was made from.
+        std::vector<WindLevel> winds;
+        for (const std::filesystem::path& folder : {run_folder, std::filesystem::path(c.folder)}) {
+            std::error_code error;
+            if (!std::filesystem::exists(folder / "wind.dat", error)) continue;
+            winds = read_wind_file(read_file(folder / "wind.dat")).levels;
+            break;
+        }
+        IndicesReport report = indices_report(sounding, &*c.result.settings, winds);
         if (report.adjusted) return std::move(*report.adjusted);
         return static_cast<Indices>(std::move(report));
     } catch (const std::exception&) {
@@ -526,7 +536,13 @@ std::string setting_text(const CaseResult& c, const SettingField& field) {
 // settings that the batch changes), the report's values, and how the run
 // ended. More columns (indices of the sounding, say) go where they belong in
 // this list; the three formats follow it.
-std::vector<Column> summary_columns(const SummaryLayout& layout) {
+// True when a case of the results has winds: the summary then has the wind columns.
+bool any_winds(const std::vector<CaseResult>& results) {
+    return std::any_of(results.begin(), results.end(),
+                       [](const CaseResult& c) { return c.indices && c.indices->winds; });
+}
+
+std::vector<Column> summary_columns(const SummaryLayout& layout, bool winds) {
     using K = ColumnKind;
     std::vector<Column> columns;
     columns.push_back({"case", "case", "", K::text, false,
@@ -590,6 +606,14 @@ std::vector<Column> summary_columns(const SummaryLayout& layout) {
     index_column("k_index", "K", "", 1, [](const Indices& i) { return i.k_index; });
     index_column("totals_totals", "TT", "", 1, [](const Indices& i) { return i.totals_totals; });
     index_column("precipitable_water_mm", "PW", "mm", 1, [](const Indices& i) { return i.precipitable_water_mm; });
+    if (winds) {
+        index_column("bulk_shear_0_6_ms", "shear 0-6", "m/s", 1, [](const Indices& i) {
+            return i.winds ? i.winds->bulk_shear_0_6_ms : std::nullopt;
+        });
+        index_column("srh_0_3_m2s2", "SRH 0-3", "m2/s2", 0,
+                     [](const Indices& i) { return i.winds ? i.winds->srh_0_3_m2s2 : std::nullopt; });
+        index_column("ship", "SHIP", "", 1, [](const Indices& i) { return i.winds ? i.winds->ship : std::nullopt; });
+    }
     }
     columns.push_back({"thunderstorm", "thunderstorm", "", K::yes_no, false, [](const CaseResult&, const RowValues& v) {
                            return v.report ? std::string(v.thunderstorm ? "yes" : "no") : std::string();
@@ -610,7 +634,7 @@ std::vector<Column> summary_columns(const SummaryLayout& layout) {
 
 std::string summary_table(const std::vector<CaseResult>& results, const SummaryLayout& layout) {
     std::vector<Column> columns;
-    for (Column& column : summary_columns(layout))
+    for (Column& column : summary_columns(layout, any_winds(results)))
         if (!column.heading.empty()) columns.push_back(std::move(column));
     const std::size_t count = columns.size();
 
@@ -668,6 +692,11 @@ std::string summary_table(const std::vector<CaseResult>& results, const SummaryL
 //                        indices (of the adjusted sounding when the settings
 //                        adjust it; heights m above the lowest level), empty
 //                        where a value cannot be had
+//   bulk_shear_0_6_ms, srh_0_3_m2s2, ship
+//                        when a case of the batch has winds (wind.dat): the
+//                        0-6 km bulk shear, the 0-3 km storm-relative helicity
+//                        of the right mover and the significant hail
+//                        parameter (docs/winds.md), empty for a case without
 //   thunderstorm         yes or no
 //   exit_status          0 completed, 2 input error, 3 unstable, 4 file error
 //   outcome              the same in words; "skipped" for a run not made again (--skip-done)
@@ -676,7 +705,7 @@ std::string summary_table(const std::vector<CaseResult>& results, const SummaryL
 // The value columns are empty for a case without a report.
 std::string summary_csv(const std::vector<CaseResult>& results, const SummaryLayout& layout) {
     std::vector<Column> columns;
-    for (Column& column : summary_columns(layout))
+    for (Column& column : summary_columns(layout, any_winds(results)))
         if (!column.key.empty()) columns.push_back(std::move(column));
     std::string text;
     for (std::size_t k = 0; k < columns.size(); ++k) text += (k > 0 ? "," : "") + csv_field(columns[k].key);
@@ -696,7 +725,7 @@ std::string summary_csv(const std::vector<CaseResult>& results, const SummaryLay
 // finite), "thunderstorm" true/false (null without a report), "notes" an array.
 std::string summary_json(const std::vector<CaseResult>& results, const SummaryLayout& layout) {
     std::vector<Column> columns;
-    for (Column& column : summary_columns(layout))
+    for (Column& column : summary_columns(layout, any_winds(results)))
         if (!column.key.empty()) columns.push_back(std::move(column));
     const auto json_value = [](const Column& column, const CaseResult& c, const RowValues& v) {
         const std::string value = column.value(c, v);

@@ -44,6 +44,23 @@ struct ParcelDrawing {
     std::optional<double> el_pressure_hpa;
 };
 
+// A wind of the sounding at a pressure, for a barb beside the Skew-T.
+struct WindBarb {
+    double pressure_hpa = 0;
+    double direction_deg = 0;  // from
+    double speed_ms = 0;
+};
+
+// The hodograph: the winds by height (m above the lowest level, east and
+// north components in m/s, lowest first) and the storm motions.
+struct HodographDrawing {
+    std::vector<double> height_m;
+    std::vector<double> u_ms;
+    std::vector<double> v_ms;
+    std::optional<double> right_u_ms, right_v_ms;  // Bunkers right mover
+    std::optional<double> left_u_ms, left_v_ms;    // and left mover
+};
+
 struct PlotInput {
     std::string case_name;
     // What the case is, for the title (from case.json): empty when unknown.
@@ -70,6 +87,8 @@ struct PlotInput {
     // CAPE and CIN are shaded for the first.
     std::vector<ParcelDrawing> parcels;
     std::vector<std::string> index_lines;  // the main indices, for a box on the Skew-T
+    std::vector<WindBarb> wind_barbs;      // lowest first; none without winds
+    std::optional<HodographDrawing> hodograph;
     ForecastSummary summary;
     std::vector<std::string> report_lines;  // the report in UTF-8, for the caption
     double freezing_level_km = 0;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "tools/plot/axes.h"
+#include "tools/plot/hodograph.h"
 #include "tools/plot/legend.h"
 
 namespace convcast::plot {
@@ -136,6 +137,9 @@ void mark_level(Svg& svg, const SkewT& skew, const ParcelDrawing& parcel, std::o
     svg.text({at.x + 3.2, at.y + 0.7}, name, "level-label halo");
 }
 
+// The page's y of a pressure in the Skew-T of `box`.
+double skew_y(const Box& box, double p_hpa) { return SkewT(box).y(p_hpa); }
+
 }  // namespace
 
 void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
@@ -238,6 +242,12 @@ void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
     svg.close_group();
     svg.rect(box.left, box.top, box.width, box.height, "frame");
 
+    // The winds: barbs inside the right edge, the hodograph in the upper
+    // left corner, where the diagram is empty (temperatures below -60 C).
+    if (!in.wind_barbs.empty() || in.hodograph) draw_wind_styles(svg);
+    draw_wind_barbs(svg, in, box, &skew_y);
+    if (in.hodograph) draw_hodograph(svg, *in.hodograph, Box{box.left + 1.5, box.top + 1.5, 36, 36});
+
     // The main indices in a box in the upper right corner, where the diagram is empty.
     if (!in.index_lines.empty()) {
         const double line = 2.9;
@@ -245,7 +255,7 @@ void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
         for (const std::string& text : in.index_lines) widest = std::max(widest, utf8_length(text));
         const double width = 1.4 * static_cast<double>(widest) + 2.4;
         const double height = line * static_cast<double>(in.index_lines.size()) + 1.6;
-        const double left = box.right() - width - 1.5;
+        const double left = box.right() - width - (in.wind_barbs.empty() ? 1.5 : 15.5);
         const double top = box.top + 1.5;
         svg.open_group("id=\"indices\"");
         svg.rect(left, top, width, height, "index-box");
