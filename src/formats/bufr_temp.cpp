@@ -559,8 +559,8 @@ void describe(codes_handle* h, const std::string& p, Ascent& a) {
 
 // The levels of the subset, in the order of the message.
 // `level_winds`: the template gives each level its wind (3 09 052 and
-// 3 09 057, whose levels are 3 03 054); 3 09 007 gives the winds in a
-// sequence of their own, which is not read.
+// 3 09 057, whose levels are 3 03 054); in 3 09 007 each level of the
+// profile carries a wind too, taken when the counts agree.
 void read_levels(codes_handle* h, const std::string& p, Ascent& a, bool level_winds) {
     const std::vector<double> pressure = doubles(h, p + "pressure");
     const std::vector<double> temperature = doubles(h, p + "airTemperature");
@@ -587,14 +587,15 @@ void read_levels(codes_handle* h, const std::string& p, Ascent& a, bool level_wi
     if (flags.size() < n) flags.clear();
     // Height (m) and wind (degrees, m/s) of each level, when the template
     // gives them a level; of another count they are not read.
-    std::vector<double> height, direction, speed;
-    if (level_winds) {
-        height = doubles(h, p + "nonCoordinateGeopotentialHeight");
-        direction = doubles(h, p + "windDirection");
-        speed = doubles(h, p + "windSpeed");
-        if (height.size() < n) height.clear();
-        if (direction.size() < n || speed.size() < n) direction.clear();
-    }
+    std::vector<double> height = doubles(h, p + "nonCoordinateGeopotentialHeight");
+    std::vector<double> direction = doubles(h, p + "windDirection");
+    std::vector<double> speed = doubles(h, p + "windSpeed");
+    if (height.size() < n) height.clear();
+    if (direction.size() < n || speed.size() < n) direction.clear();
+    // 3 09 007 gives every level of its profile a wind (missing where there
+    // is none): taken when there are exactly as many winds as levels.
+    if (!level_winds && (direction.size() != n || speed.size() != n)) direction.clear();
+    if (!level_winds && height.size() != n) height.clear();
     std::optional<std::size_t> surface;
     for (std::size_t k = 0; k < flags.size() && k < n && !surface; ++k)
         if (!missing(flags[k]) && flags[k] >= 0 && flags[k] < (1 << 18) && (static_cast<long>(flags[k]) & surface_bit))

@@ -107,6 +107,19 @@ TEST(WindImport, BufrLevelWindsWhenBuiltWithTheLibrary) {
     EXPECT_EQ(text.substr(0, text.find('\n', text.find('\n') + 1) + 1), "996.43 112.1 230 2\n995.99 115.9 229 1.5\n");
 }
 
+TEST(WindImport, BufrTemplate309007GivesEveryLevelItsWind) {
+    // The older template: each level of the profile carries 0 11 001 and
+    // 0 11 002, missing where the level has no wind. Station 70219, 30 October
+    // 2012 00 UTC: 1020 hPa 355 deg 5 m/s, 1000 hPa 355/10, 925 hPa 5/8, the
+    // significant temperature levels between them without wind.
+    if (!bufr_supported()) GTEST_SKIP() << "built without ecCodes";
+    const std::filesystem::path file = testing::source_dir() / "tests" / "data" / "formats" / "bufr" / "temp_101.bufr";
+    const ImportedSounding s = import_sounding_file(file, {});
+    const std::string text = format_wind_dat(s);
+    EXPECT_EQ(text.substr(0, 37), "1020 - 355 5\n1000 - 355 10\n925 - 5 8\n") << text;
+    EXPECT_EQ(s.winds.size(), 14u);
+}
+
 TEST(WindImport, WindOnlyLevelsAreKeptWithTheirHeight) {
     // The IGRA2 sounding lists wind levels without pressure above its
     // temperatures: they are winds by height.
