@@ -165,6 +165,7 @@ struct ImportedSounding {
     int sounding_number = 1;       // the one taken, from 1
     int sounding_count = 1;        // soundings in the source
     std::vector<std::string> left_out;  // the levels left out: "line 57: no dew point", ...
+    std::string wind_dat;          // the winds as 'convcast import' writes wind.dat; empty without winds
 };
 
 // Reads an observed sounding in any format 'convcast import' reads (SPC

@@ -257,11 +257,14 @@ for _info in _SETTING_LIST:
 del _info
 
 
-ImportInfo = namedtuple("ImportInfo", "format description sounding_number sounding_count left_out input_dat")
+ImportInfo = namedtuple("ImportInfo",
+                        "format description sounding_number sounding_count left_out input_dat wind_dat",
+                        defaults=("",))
 ImportInfo.__doc__ = """Where an imported sounding came from: the source format ("Wyoming TEXT:LIST", "SPC %RAW%",
 "IGRA2", ...), the station and time where the source gives them, which sounding of the source
-(from 1) of how many, the levels left out with the reason ("line 57: no dew point"), and the
-text of input.dat that 'convcast import' writes."""
+(from 1) of how many, the levels left out with the reason ("line 57: no dew point"), the
+text of input.dat that 'convcast import' writes, and that of wind.dat (empty when the source
+gives no winds). :func:`indices` takes the winds from there when it is given none."""
 
 
 def _levels(values: Any, name: str) -> np.ndarray:
@@ -421,7 +424,8 @@ def import_sounding(source: Union[PathLike, bytes], index: Optional[int] = None,
     except InputError as error:
         raise InputError(prefix + str(error)) from None
     info = ImportInfo(result["format"], result["description"], result["sounding_number"],
-                      result["sounding_count"], tuple(result["left_out"]), result["input_dat"])
+                      result["sounding_count"], tuple(result["left_out"]), result["input_dat"],
+                      result["wind_dat"])
     p, t, td = result["levels"]
     return Sounding(p, t, td, source=info)
 
@@ -697,7 +701,8 @@ def indices(sounding: Sounding, settings: Optional[Settings] = None, winds: Any 
 
     ``winds`` are the sounding's winds: the path of a wind.dat (as ``convcast import`` writes it
     beside input.dat) or rows of (pressure_hpa, height_m, direction_deg, speed_ms), None or NaN
-    for a pressure or height not given. With winds, ``winds`` (and ``adjusted["winds"]``) holds
+    for a pressure or height not given; by default those that :func:`import_sounding` kept with
+    the sounding (``sounding.source.wind_dat``). With winds, ``winds`` (and ``adjusted["winds"]``) holds
     the wind parameters as ``convcast indices --json`` gives them: ``bulk_shear_0_6_ms``,
     ``srh_0_3_m2s2``, ``right_mover_u_ms``, ``effective_srh_m2s2``, ``ship``, ``scp``, ``stp``
     and the others of docs/winds.md.
@@ -706,7 +711,9 @@ def indices(sounding: Sounding, settings: Optional[Settings] = None, winds: Any 
     """
     values = None if settings is None else list(settings._values)
     rows = []
-    if isinstance(winds, (str, os.PathLike)):
+    if winds is None and sounding.source is not None and sounding.source.wind_dat:
+        rows = _convcast.read_winds(sounding.source.wind_dat)
+    elif isinstance(winds, (str, os.PathLike)):
         rows = _convcast.read_winds(_read_bytes(winds).decode("utf-8", "replace"))
     elif winds is not None:
         for row in winds:

@@ -372,6 +372,7 @@ class ImportInfo(NamedTuple):
     sounding_count: int
     left_out: tuple[str, ...]
     input_dat: str
+    wind_dat: str = ""
 
 class Sounding:
     def __init__(

@@ -223,6 +223,7 @@ PYBIND11_MODULE(_convcast, m) {
         d["sounding_number"] = imported.sounding_number;
         d["sounding_count"] = imported.sounding_count;
         d["left_out"] = text_list(imported.left_out);
+        d["wind_dat"] = text(imported.wind_dat);
         return d;
     });
 

@@ -2,6 +2,7 @@
 
 import json
 import math
+import pickle
 import subprocess
 
 import convcast
@@ -50,3 +51,13 @@ def test_rows_without_a_position_or_with_a_bad_speed_are_left_out():
     noisy = convcast.indices(sounding, winds=rows + [(None, None, 270, 10), (None, 2750, 270, 400)])["winds"]
     assert noisy == clean
     assert math.isclose(clean["bulk_shear_0_6_ms"], 30, abs_tol=0.05)
+
+
+def test_an_imported_sounding_carries_its_winds_into_the_indices():
+    """The winds import keeps go with the sounding: indices() takes them without being told."""
+    source = convcast.import_sounding(SOUNDINGS / "oun_19970617_00z" / "source.txt")
+    assert source.source.wind_dat.startswith("962.00 357.00 60 2.999\n")  # as convcast import writes wind.dat
+    carried = convcast.indices(source)
+    assert carried["winds"]["bulk_shear_0_6_ms"] > 20
+    again = pickle.loads(pickle.dumps(source))
+    assert again.source.wind_dat == source.source.wind_dat

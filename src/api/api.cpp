@@ -272,6 +272,7 @@ ImportedSounding from_core(const convcast::ImportedSounding& imported) {
     result.sounding_number = imported.sounding_number;
     result.sounding_count = imported.sounding_count;
     for (const LeftOutLevel& level : imported.left_out) result.left_out.push_back(level.where + ": " + level.detail);
+    if (!imported.winds.empty()) result.wind_dat = format_wind_dat(imported);
     return result;
 }
 
