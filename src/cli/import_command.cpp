@@ -209,29 +209,35 @@ struct CaseFolder {
     std::string summary;  // "85 levels (IGRA2, USM00070026 2010-06-01 12Z)"
 };
 
+// Reads every sounding of the file (or standard input) once, visiting each;
+// a file that cannot be read is reported, and nothing is returned.
+std::optional<FileContents> read_each_sounding(const Options& options, const std::string& content,
+                                               const SoundingVisitor& visit) {
+    try {
+        return is_stdin(options.file) ? import_each_sounding(content, options.import, visit)
+                                      : import_each_sounding_file(options.file, options.import, visit);
+    } catch (const ImportError& e) {
+        std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), e.what());
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convcast: %s\n", e.what());
+    }
+    return std::nullopt;
+}
+
 int list_soundings(const Options& options, const std::string& content) {
     struct Row {
         std::string number, station, time, levels, fault;
     };
     std::vector<Row> rows;
-    FileContents contents;
-    try {
-        const SoundingVisitor visit = [&rows](SoundingOfFile&& s) {
-            const ImportedSounding& i = s.sounding;
-            rows.push_back({std::to_string(i.sounding_number), i.station.empty() ? "-" : i.station,
-                            time_text(i).empty() ? "-" : time_text(i),
-                            s.fault.empty() ? std::to_string(i.levels.size()) : "-", s.fault});
-        };
-        contents = is_stdin(options.file) ? import_each_sounding(content, options.import, visit)
-                                          : import_each_sounding_file(options.file, options.import, visit);
-    } catch (const ImportError& e) {
-        std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), e.what());
-        return exit_code::bad_input;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "convcast: %s\n", e.what());
-        return exit_code::bad_input;
-    }
-    report_notes(options.file, contents.notes);
+    const SoundingVisitor visit = [&rows](SoundingOfFile&& s) {
+        const ImportedSounding& i = s.sounding;
+        rows.push_back({std::to_string(i.sounding_number), i.station.empty() ? "-" : i.station,
+                        time_text(i).empty() ? "-" : time_text(i),
+                        s.fault.empty() ? std::to_string(i.levels.size()) : "-", s.fault});
+    };
+    const std::optional<FileContents> contents = read_each_sounding(options, content, visit);
+    if (!contents) return exit_code::bad_input;
+    report_notes(options.file, contents->notes);
     std::size_t widths[4] = {1, 7, 4, 6};
     for (const Row& r : rows) {
         widths[0] = std::max(widths[0], r.number.size());
@@ -251,7 +257,7 @@ int list_soundings(const Options& options, const std::string& content) {
     line("#", "station", "time", "levels", "");
     for (const Row& r : rows) line(r.number, r.station, r.time, r.levels, r.fault);
     std::fprintf(stderr, "convcast: %s: %s, %zu %s\n", shown(options.file).c_str(),
-                 std::string(format_name(contents.format)).c_str(), rows.size(),
+                 std::string(format_name(contents->format)).c_str(), rows.size(),
                  rows.size() == 1 ? "sounding" : "soundings");
     return exit_code::completed;
 }
@@ -274,41 +280,32 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
     std::vector<CaseFolder> folders;
     std::set<std::string> names;
     std::size_t skipped = 0;
-    FileContents contents;
-    try {
-        const SoundingVisitor visit = [&](SoundingOfFile&& s) {
-            const ImportedSounding& i = s.sounding;
-            std::string what = "sounding " + std::to_string(i.sounding_number);
-            if (!i.description.empty()) what += " (" + i.description + ")";
-            if (!s.fault.empty()) {
-                std::fprintf(stderr, "convcast: %s: %s: skipped: %s\n", shown(options.file).c_str(), what.c_str(),
-                             s.fault.c_str());
-                ++skipped;
-                return;
-            }
-            const std::string base = folder_name(i);
-            std::string name = base;
-            for (int n = 2; names.count(name) > 0; ++n) name = base + "_" + std::to_string(n);
-            names.insert(name);
-            std::string summary = what + ": " + std::to_string(i.levels.size()) + " levels";
-            if (!i.left_out.empty()) summary += " (" + std::to_string(i.left_out.size()) + " left out)";
-            if (!i.winds.empty()) summary += ", " + std::to_string(i.winds.size()) + " winds";
-            folders.push_back({into / name, format_input_dat(i), format_wind_dat(i),
-                               case_json(i, source, options.import.top_hpa), summary});
-        };
-        contents = is_stdin(options.file) ? import_each_sounding(content, options.import, visit)
-                                          : import_each_sounding_file(options.file, options.import, visit);
-    } catch (const ImportError& e) {
-        std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), e.what());
-        return exit_code::bad_input;
-    } catch (const std::exception& e) {
-        std::fprintf(stderr, "convcast: %s\n", e.what());
-        return exit_code::bad_input;
-    }
-    report_notes(options.file, contents.notes);
+    const SoundingVisitor visit = [&](SoundingOfFile&& s) {
+        const ImportedSounding& i = s.sounding;
+        std::string what = "sounding " + std::to_string(i.sounding_number);
+        if (!i.description.empty()) what += " (" + i.description + ")";
+        if (!s.fault.empty()) {
+            std::fprintf(stderr, "convcast: %s: %s: skipped: %s\n", shown(options.file).c_str(), what.c_str(),
+                         s.fault.c_str());
+            ++skipped;
+            return;
+        }
+        const std::string base = folder_name(i);
+        std::string name = base;
+        for (int n = 2; names.count(name) > 0; ++n) name = base + "_" + std::to_string(n);
+        names.insert(name);
+        std::string summary = what + ": " + std::to_string(i.levels.size()) + " levels";
+        if (!i.left_out.empty()) summary += " (" + std::to_string(i.left_out.size()) + " left out)";
+        if (!i.winds.empty()) summary += ", " + std::to_string(i.winds.size()) + " winds";
+        folders.push_back({into / name, format_input_dat(i), format_wind_dat(i),
+                           case_json(i, source, options.import.top_hpa), summary});
+    };
+    const std::optional<FileContents> contents = read_each_sounding(options, content, visit);
+    if (!contents) return exit_code::bad_input;
+    report_notes(options.file, contents->notes);
     if (folders.empty()) {
         std::fprintf(stderr, "convcast: %s: none of its %d soundings can be used; nothing written\n",
-                     shown(options.file).c_str(), contents.sounding_count);
+                     shown(options.file).c_str(), contents->sounding_count);
         return exit_code::bad_input;
     }
     if (!options.force) {
@@ -339,7 +336,7 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
                      f.path.string().c_str());
     }
     std::fprintf(stderr, "convcast: %s: %zu of %d soundings (%s) written into %s%s\n", shown(options.file).c_str(),
-                 folders.size(), contents.sounding_count, std::string(format_name(contents.format)).c_str(),
+                 folders.size(), contents->sounding_count, std::string(format_name(contents->format)).c_str(),
                  into.string().c_str(), skipped > 0 ? (", " + std::to_string(skipped) + " skipped").c_str() : "");
     return exit_code::completed;
 }

@@ -15,7 +15,6 @@
 #include "files/files.h"
 #include "indices/indices.h"
 #include "indices/kinematics.h"
-#include "sounding/sounding_file.h"
 #include "cli/commands.h"
 #include "cli/settings_options.h"
 #include "forecast/report_text.h"
@@ -80,14 +79,14 @@ std::string index_line(std::string_view label, const std::optional<double>& valu
 }
 
 // The parcels and the main indices of the sounding the model ran on (the
-// adjusted one when the settings adjust the lowest levels). The input was
-// read and validated by the run just before.
-void add_sounding_indices(PlotInput& input, const std::filesystem::path& sounding_file, const Settings& settings) {
+// adjusted one when the settings adjust the lowest levels), as the run read
+// and validated it.
+void add_sounding_indices(PlotInput& input, const Sounding& sounding, const Settings& settings,
+                          const std::filesystem::path& case_dir) {
     try {
-        const Sounding sounding = read_sounding_levels(read_file(sounding_file));
         // The winds of the case folder's wind.dat, when it has one.
         std::vector<WindLevel> winds;
-        const std::filesystem::path wind_file = sounding_file.parent_path() / "wind.dat";
+        const std::filesystem::path wind_file = case_dir / "wind.dat";
         std::error_code error;
         if (std::filesystem::exists(wind_file, error)) winds = read_wind_file(read_file(wind_file)).levels;
         const IndicesReport report = indices_report(sounding, &settings, winds);
@@ -154,12 +153,8 @@ int plot_command(std::span<const std::string_view> args) {
     RunOptions options;
     options.settings = arguments.settings;
     PlotRecorder recorder(input);
-    std::optional<Settings> settings_used;
     options.on_prepared = [&](const Settings& settings, const ConditionedSounding& sounding,
-                              const EnvironmentProfile&) {
-        recorder.prepared(settings, sounding);
-        settings_used = settings;
-    };
+                              const EnvironmentProfile&) { recorder.prepared(settings, sounding); };
     options.observer = [&](const ModelColumn& column, const ForecastSummary& summary) {
         recorder.observe(column, summary);
     };
@@ -178,7 +173,8 @@ int plot_command(std::span<const std::string_view> args) {
     input.report_lines = forecast_report_lines(result.summary);
     input.freezing_level_km = result.freezing_level_km;
     if (result.outcome != RunOutcome::completed) input.warning = result.message;
-    if (settings_used) add_sounding_indices(input, arguments.case_dir / "input.dat", *settings_used);
+    if (result.settings && result.sounding)
+        add_sounding_indices(input, *result.sounding, *result.settings, arguments.case_dir);
     return write_view_file(arguments.output, svg_page(input), result, "plot");
 }
 

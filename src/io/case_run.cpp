@@ -117,6 +117,7 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
         SoundingReadEnd end;
         const Sounding sounding = read_sounding_levels(sounding_text, &end);
         note_sounding_end(end, sounding, result.notes);
+        result.sounding = sounding;
         if (choice.surface) {
             // A sounding without levels is refused by the validation; its top is then of no use.
             result.changed_settings = choice.values_for(sounding.level_count > 0 ? sounding.pressure_hpa[1] : 0);

@@ -37,6 +37,8 @@ struct RunResult {
     std::vector<SettingAssignment> changed_settings;
     // case.json of the folder, when it has one that reads.
     std::optional<CaseInfo> case_info;
+    // The sounding as read from input.dat; empty when the run ended before it was read.
+    std::optional<Sounding> sounding;
 };
 
 // Runs the case in `folder`, writing its files exactly as the plain run. With

@@ -161,11 +161,9 @@ RunResult recall_run(const std::filesystem::path& folder, const SettingsChoice& 
         const RunInputs inputs = run_inputs(folder, choice);
         const std::string settings_name = choice.file ? *choice.file : std::string("in_settings.dat");
         Settings settings = read_settings(read_run_input(inputs.settings, settings_expected), settings_name);
-        double lowest = 0;
-        if (choice.surface) {
-            const Sounding sounding = read_sounding_levels(read_run_input(inputs.sounding, sounding_expected));
-            if (sounding.level_count > 0) lowest = sounding.pressure_hpa[1];
-        }
+        result.sounding = read_sounding_levels(read_run_input(inputs.sounding, sounding_expected));
+        const double lowest =
+            choice.surface && result.sounding->level_count > 0 ? result.sounding->pressure_hpa[1] : 0;
         result.changed_settings = choice.values_for(lowest);
         apply_assignments(settings, result.changed_settings);
         result.settings = settings;

@@ -5,25 +5,12 @@
 #include "common/thermo.h"
 #include "microphysics/tolerance.h"
 #include "model/cloud_model.h"
+#include "model/profile_fixture.h"
 
 namespace convcast {
 namespace {
 
-// A two-level environment profile, linear between the ground and `top_m`.
-EnvironmentProfile linear_profile(double t_bottom_k, double t_top_k, double q_bottom, double q_top, double top_m) {
-    EnvironmentProfile e;
-    for (int i = 0; i < 2; ++i) {
-        e.level_count++;
-        e.height_m.append(i == 0 ? 0 : top_m);
-        e.temperature_k.append(i == 0 ? t_bottom_k : t_top_k);
-        e.specific_humidity.append(i == 0 ? q_bottom : q_top);
-        e.pressure_hpa.append(0);
-        e.temperature_c.append(0);
-        e.dew_point_c.append(0);
-        e.relative_humidity_pct.append(0);
-    }
-    return e;
-}
+using testing::linear_profile;
 
 Settings small_settings(int nz = 5) {
     Settings s;

@@ -22,6 +22,7 @@
 #include "microphysics/microphysics.h"
 #include "microphysics/tolerance.h"
 #include "model/cloud_model.h"
+#include "model/profile_fixture.h"
 
 namespace convcast {
 namespace {
@@ -270,21 +271,7 @@ TEST(UpwindTransport, ABlobMovesWithTheAir) {
     }
 }
 
-// An environment profile linear in height from the ground to `top_m`.
-EnvironmentProfile linear_profile(double t_bottom_k, double t_top_k, double q_bottom, double q_top, double top_m) {
-    EnvironmentProfile e;
-    for (int i = 0; i < 2; ++i) {
-        e.level_count++;
-        e.height_m.append(i == 0 ? 0 : top_m);
-        e.temperature_k.append(i == 0 ? t_bottom_k : t_top_k);
-        e.specific_humidity.append(i == 0 ? q_bottom : q_top);
-        e.pressure_hpa.append(0);
-        e.temperature_c.append(0);
-        e.dew_point_c.append(0);
-        e.relative_humidity_pct.append(0);
-    }
-    return e;
-}
+using testing::linear_profile;
 
 // The settings of a run with nothing to start convection: no excess
 // temperature at the ground, no updraft at the bottom, no impulse of either

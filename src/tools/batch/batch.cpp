@@ -17,7 +17,6 @@
 #include "common/number_reader.h"
 #include "common/run_stop.h"
 #include "files/files.h"
-#include "sounding/sounding_file.h"
 #include "indices/kinematics.h"
 #include "io/run_folders.h"
 
@@ -66,12 +65,12 @@ RunResult not_a_folder(const std::string& folder, const std::filesystem::file_st
     return result;
 }
 
-// The indices of the sounding of a run that made its report, from the input.dat it read.
+// The indices of the sounding of a run that made its report, as the run read it.
 std::optional<Indices> indices_of_run(const CaseResult& c) {
-    if (!has_report(c.result) || !c.result.settings) return std::nullopt;
+    if (!has_report(c.result) || !c.result.settings || !c.result.sounding) return std::nullopt;
     try {
         const std::filesystem::path run_folder(c.run_folder);
-        const Sounding sounding = read_sounding_levels(read_file(run_folder / "input.dat"));
+        const Sounding& sounding = *c.result.sounding;
         // The winds of the run's folder, or of the case folder it was made from.
         std::vector<WindLevel> winds;
         for (const std::filesystem::path& folder : {run_folder, std::filesystem::path(c.folder)}) {
@@ -708,7 +707,10 @@ std::string summary_csv(const std::vector<CaseResult>& results, const SummaryLay
     for (Column& column : summary_columns(layout, any_winds(results)))
         if (!column.key.empty()) columns.push_back(std::move(column));
     std::string text;
-    for (std::size_t k = 0; k < columns.size(); ++k) text += (k > 0 ? "," : "") + csv_field(columns[k].key);
+    for (std::size_t k = 0; k < columns.size(); ++k) {
+        if (k > 0) text += ',';
+        text += csv_field(columns[k].key);
+    }
     text += '\n';
     for (const CaseResult& c : results) {
         const RowValues v = row_values(c.result);
