@@ -50,6 +50,10 @@ inline constexpr double log_bound = 0x1p-65;
 inline constexpr double pow_bound = 0x1p-65;        // plus |y log x| times pow_bound_slope
 inline constexpr double pow_bound_slope = 0x1p-66;
 inline constexpr double sin_bound = 0x1p-62;
+// The quick phases (plain double arithmetic): twice the sum of their errors'
+// bounds, which the measured errors stay well below (docs/numerics.md).
+inline constexpr double exp_quick_bound = 0x1p-58;
+inline constexpr double third_quick_bound = 0x1p-66;
 
 // 2^m for -1022 <= m <= 1023.
 [[nodiscard]] inline double power_of_two(std::int64_t m) {
@@ -77,6 +81,24 @@ inline constexpr double sin_bound = 0x1p-62;
     const DD s = fast_two_sum(th, a.hi);
     const double lo = s.lo + (a.lo + (th * w + (tm + tm * r.hi)));
     return {s.hi, lo, n >> 7};
+}
+
+// exp(xh + xl) in plain double arithmetic, as th + lo times 2^m (th the
+// table's 2^(j/128)), with a relative error below exp_quick_bound, for |xh| <=
+// 708 and |xl| <= 2^-40 or so. Its errors, each at most 2^-61.5 of the
+// result: the rounding of r, of exp(r) - 1 = r + q, of th (r + q), of the two
+// sums of lo; the table's third part and the polynomial's error are far below.
+[[nodiscard]] inline Scaled exp_quick(double xh, double xl) {
+    const double kd = xh * tb::inv_ln2_128 + round_shift;
+    const std::int64_t n = static_cast<std::int64_t>(to_bits(kd) - to_bits(round_shift));
+    const double nd = kd - round_shift;
+    const int j = static_cast<int>(n & 127);
+    const double r = (xh - nd * tb::ln2_128_1) + (xl - nd * tb::ln2_128_2);
+    const double r2 = r * r;
+    const double p = r + r2 * ((tb::exp_c0 + r * tb::exp_c1) + r2 * ((tb::exp_c2 + r * tb::exp_c3) + r2 * tb::exp_c4));
+    const double th = tb::exp2_j[3 * j];
+    const double tm = tb::exp2_j[3 * j + 1];
+    return {th, th * p + (tm + tm * p), n >> 7};
 }
 
 // lo + c rounded to odd: the double next to the exact sum whose last bit is 1
@@ -139,15 +161,25 @@ inline constexpr double sin_bound = 0x1p-62;
     return scale_round(g.hi, g.lo, g.m);
 }
 
+// exp(x) for |x| <= 708 where the quick phase left the rounding in doubt:
+// the fast phase, then the accurate one. Out of line, so that the loops that
+// call exp keep only the quick phase.
+[[nodiscard, gnu::noinline, gnu::cold]] inline double exp_settled(double x) {
+    const Scaled f = exp_fast(x, 0.0);
+    double y;
+    if (sure_rounding(f.hi, f.lo, f.hi * exp_bound, y)) return y * power_of_two(f.m);
+    const Scaled g = exp_accurate(x, 0.0);
+    return (g.hi + g.lo) * power_of_two(g.m);
+}
+
 [[nodiscard]] inline double exp_own(double x) {
     if (!(std::fabs(x) <= 708.0)) [[unlikely]]
         return exp_special(x);
-    const Scaled f = exp_fast(x, 0.0);
+    const Scaled q = exp_quick(x, 0.0);
     double y;
-    if (sure_rounding(f.hi, f.lo, f.hi * exp_bound, y)) [[likely]]
-        return y * power_of_two(f.m);
-    const Scaled g = exp_accurate(x, 0.0);
-    return (g.hi + g.lo) * power_of_two(g.m);
+    if (sure_rounding(q.hi, q.lo, q.hi * exp_quick_bound, y)) [[likely]]
+        return y * power_of_two(q.m);
+    return exp_settled(x);
 }
 
 // ------------------------------------------------------------------ log

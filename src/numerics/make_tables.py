@@ -226,6 +226,29 @@ def main():
     emit_scalar("inv_ln10_lo", l10[1])
     print()
 
+    # ------------------------------------------------------------ roots
+    # x = 2^E m with m in [1, 2), 128 pieces of m by its leading bits; u = m / c_i - 1
+    # from inv_i = 1/c_i. The seeds of the cube and fourth roots are those of
+    # 2^s c_i, s = E mod 3 or 4; log(m) = log(c_i) + log1p(u).
+    n_root = 128
+    rows = []
+    cube = []
+    quarter = []
+    r_root = mpf(0)
+    for i in range(n_root):
+        a = 1 + mpf(i) / n_root
+        b = 1 + mpf(i + 1) / n_root
+        inv = float(2 / (a + b))
+        ci = 1 / mpf(inv)
+        r_root = max(r_root, abs(a * mpf(inv) - 1), abs(b * mpf(inv) - 1))
+        rows.append([inv, float(mpmath.log(ci))])
+        cube.append([float(mpmath.cbrt(mpf(2) ** s * ci)) for s in range(3)])
+        quarter.append([float(mpmath.root(mpf(2) ** s * ci, 4)) for s in range(4)])
+    check(r_root < mpf(2) ** -7.99, f"root reduction bound {float(r_root)}")
+    emit_array("root_c", "for m in [1, 2) split by its bits in 128 pieces: 1/c (c the middle of the piece), log(c)", rows, 2)
+    emit_array("cbrt_c", "the cube root of 2^s c, s = 0, 1, 2, for each piece", cube, 3)
+    emit_array("qurt_c", "the fourth root of 2^s c, s = 0..3, for each piece", quarter, 4)
+
     # ------------------------------------------------------------ sin
     # sin(x) = +-sin or cos of r, x = n pi/2 + r; sin(a + t) from a = j/64 and |t| <= 1/128.
     rows = [split(mpmath.sin(mpf(j) / 64)) + split(mpmath.cos(mpf(j) / 64)) for j in range(52)]

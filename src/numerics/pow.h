@@ -25,7 +25,7 @@ namespace convcast::numerics::detail {
     return sign * scale_round(g.hi, g.lo, g.m);
 }
 
-[[nodiscard]] inline double pow_positive(std::uint64_t ix, double y, double sign) {
+[[nodiscard, gnu::noinline]] inline double pow_positive(std::uint64_t ix, double y, double sign) {
     const DD l = log_fast(ix);
     const DD zy = two_prod(y, l.hi);
     const DD z = fast_two_sum(zy.hi, zy.lo + y * l.lo);
@@ -53,11 +53,67 @@ namespace convcast::numerics::detail {
     return sure_rounding(r0, correction, r0 * 0x1p-98, out);
 }
 
+// The exponent 1/3 rounded to single precision, 1/3 + 2^-25/3, as the model
+// writes its cube roots.
+inline constexpr double one_third_single = 0x1.555556p-2;
+inline constexpr double one_third_excess = 0x1p-25 / 3.0;  // one_third_single - 1/3, rounded
+
+// x^one_third_single = cbrt(x) x^(2^-25/3) for a positive normal x (ix its
+// bits, at least 2^-960), in plain double arithmetic. r0, a seed of cbrt(x) from a table and a
+// cubic cut to 26 bits, so that r0^2 is exact and r0^3 = p3 + e3 from one
+// split; h = (x - r0^3)/r0^3 (x - p3 exact), cbrt(x) = r0 (1 + g) with g =
+// (1 + h)^(1/3) - 1 to h^3 (|h| < 2^-25). The excess power is exp(t) with
+// t = log(x) 2^-25/3, |t| < 2^-17, so log(x) needs only a plain double. The
+// errors, relative to the result: below 2^-69 each for the roundings of t,
+// g + s and r0 w and the truncations of log1p(u) and of exp(t), below 2^-75
+// for g; third_quick_bound is twice their sum.
+[[nodiscard]] inline DD third_power_quick(std::uint64_t ix, double x) {
+    const int e = static_cast<int>(ix >> 52) - 1023;
+    const int q = (e + 3069) / 3 - 1023;  // floor(e / 3)
+    const int s = e - 3 * q;
+    const int i = static_cast<int>((ix >> 45) & 127);
+    const double m = from_bits((ix & 0x000fffffffffffffULL) | 0x3ff0000000000000ULL);
+    const double u = m * tb::root_c[2 * i] - 1.0;  // |u| < 2^-8
+    const double seed = tb::cbrt_c[3 * i + s] * (1.0 + u * (0x1.5555555555555p-2 + u * (-0x1.c71c71c71c71cp-4 +
+                                                                                        u * 0x1.f9add3c0ca458p-5))) *
+                        power_of_two(q);
+    const double r0 = from_bits(to_bits(seed) & ~((1ULL << 27) - 1));  // 26 bits
+    const double a = r0 * r0;                                              // exact
+    const double ah = from_bits(to_bits(a) & ~((1ULL << 27) - 1));
+    const double al = a - ah;
+    const double p3 = a * r0;
+    const double e3 = (ah * r0 - p3) + al * r0;  // r0^3 - p3
+    const double h = ((x - p3) - e3) / p3;
+    const double g = h * (0x1.5555555555555p-2 + h * (-0x1.c71c71c71c71cp-4 + h * 0x1.f9add3c0ca458p-5));
+    const double l1p = u * (1.0 + u * (-0.5 + u * (0x1.5555555555555p-2 + u * (-0.25 + u * 0.2))));
+    const double lx = e * tb::ln2_1 + ((e * tb::ln2_2 + tb::root_c[2 * i + 1]) + l1p);
+    const double t = lx * one_third_excess;
+    const double sx = t + (t * t) * (0.5 + t * 0x1.5555555555555p-3);  // exp(t) - 1
+    const double w = (g + sx) + g * sx;
+    return {r0, r0 * w};
+}
+
+[[nodiscard]] inline bool third_power(std::uint64_t ix, double x, double& out) {
+    // Below 2^-960 the low parts of r0^3 would lose bits as subnormals.
+    if (ix < 0x03f0000000000000ULL) return false;
+    const DD v = third_power_quick(ix, x);
+    return sure_rounding(v.hi, v.lo, v.hi * third_quick_bound, out);
+}
+
 // 10^y: y ln10 with ln10 in two parts instead of the logarithm.
-[[nodiscard]] inline bool power_of_ten(double y, double& out) {
+[[nodiscard]] inline DD y_ln10(double y) {
     const DD zy = two_prod(y, tb::ln10_hi);
-    const DD z = fast_two_sum(zy.hi, zy.lo + y * tb::ln10_lo);
+    return fast_two_sum(zy.hi, zy.lo + y * tb::ln10_lo);
+}
+
+[[nodiscard]] inline bool power_of_ten(double y, double& out) {
+    const DD z = y_ln10(y);
     if (!(std::fabs(z.hi) <= 708.0)) return false;
+    const Scaled q = exp_quick(z.hi, z.lo);
+    if (sure_rounding(q.hi, q.lo, q.hi * exp_quick_bound, out)) [[likely]] {
+        out *= power_of_two(q.m);
+        return true;
+    }
     const Scaled f = exp_fast(z.hi, z.lo);
     if (!sure_rounding(f.hi, f.lo, f.hi * exp_bound, out)) return false;
     out *= power_of_two(f.m);
@@ -120,6 +176,7 @@ namespace convcast::numerics::detail {
     // Shorter paths for the fourth root and for powers of ten; where their
     // rounding is in doubt, the general path below decides it.
     double r;
+    if (y == one_third_single && third_power(ix, x, r)) return r;
     if (y == 0.25 && quarter_root(x, r)) return r;
     if (x == 10.0 && power_of_ten(y, r)) return r;
     return pow_positive(ix, y, 1.0);

@@ -69,7 +69,6 @@ struct Argument {
 
 // The model's ranges (from runs of all the observed soundings with the
 // example settings), a little widened, and the whole domain.
-const double one_third_f = static_cast<double>(1.0f / 3.0f);
 
 std::vector<Argument> specials(const std::string& f) {
     std::vector<Argument> s;
@@ -78,7 +77,7 @@ std::vector<Argument> specials(const std::string& f) {
                                         0.5, 2.0, 10.0, 0x1p-26, 0x1.fffffffffffffp-27};
     if (f == "pow") {
         const std::vector<double> ys = {0.0, -0.0, 1.0, -1.0, 2.0, 3.0, -3.0, 0.5, -0.5, 0.25, 0.75, 1.5, 1.75,
-                                        one_third_f, 1e300, -1e300, inf, -inf, nan, 0x1p53, 0x1p53 + 2, 1023, 1024, -1074,
+                                        one_third_single, 1e300, -1e300, inf, -inf, nan, 0x1p53, 0x1p53 + 2, 1023, 1024, -1074,
                                         -1075, 0x1p-1074};
         const std::vector<double> xs = {0.0, -0.0, 1.0, -1.0, 2.0, -2.0, -8.0, 8.0, 0.5, -0.5, 10.0, inf, -inf, nan,
                                         dmin, nmin, dmax, 1 + 0x1p-52, 1 - 0x1p-53, -dmax};
@@ -120,7 +119,7 @@ Argument draw(const std::string& f, Draw& d) {
     if (f == "pow") {
         switch (kind) {  // the model's call sites first
             case 0: return {d.log_uniform(50.0, 2e13), 0.25};
-            case 1: return {d.log_uniform(1e-16, 0.05), one_third_f};
+            case 1: return {d.log_uniform(1e-16, 0.05), one_third_single};
             case 2: return {d.log_uniform(1e-11, 0.01), 1.75};
             case 3: return {10.0, d.uniform(0.5, 4.0)};
             case 4: return {d.log_uniform(1e-4, 2e-3), 0.75};
@@ -227,6 +226,32 @@ bool fast_phase(const std::string& f, Argument a, DD& v, std::int64_t& m, bool& 
         return true;
     }
     return false;
+}
+
+// The quick phase's value, as for fast_phase.
+bool quick_phase(const std::string& f, Argument a, DD& v, std::int64_t& m, bool& sure, double& bound) {
+    double out;
+    m = 0;
+    if (f == "exp" && std::fabs(a.x) <= 708.0) {
+        const Scaled s = exp_quick(a.x, 0.0);
+        v = {s.hi, s.lo};
+        m = s.m;
+        bound = exp_quick_bound;
+    } else if (f == "pow" && a.y == one_third_single && a.x >= 0x1p-960 && std::isfinite(a.x)) {
+        v = third_power_quick(to_bits(a.x), a.x);
+        bound = third_quick_bound;
+    } else if (f == "pow" && a.x == 10.0 && std::isfinite(a.y) && std::fabs(y_ln10(a.y).hi) <= 708.0 &&
+               !(a.y == 2.0 || a.y == 1.0 || a.y == -1.0 || a.y == 0.5 || a.y == 0.25 || a.y == 0)) {
+        const DD z = y_ln10(a.y);
+        const Scaled s = exp_quick(z.hi, z.lo);
+        v = {s.hi, s.lo};
+        m = s.m;
+        bound = exp_quick_bound;
+    } else {
+        return false;
+    }
+    sure = sure_rounding(v.hi, v.lo, std::fabs(v.hi) * bound, out);
+    return true;
 }
 
 class Exact {
@@ -337,6 +362,13 @@ void check_range(const std::string& f, std::uint64_t begin, std::uint64_t end, s
             r.fast_log2_margin = std::max(r.fast_log2_margin, err - std::log2(bound));
             r.accurate_phase += !sure;
         }
+        if (!single && quick_phase(f, a, v, m, sure, bound)) {
+            const double err = exact.log2_relative_error(v, m);
+            r.quick_log2_error = std::max(r.quick_log2_error, err);
+            r.quick_log2_margin = std::max(r.quick_log2_margin, err - std::log2(bound));
+            ++r.quick_count;
+            r.quick_doubtful += !sure;
+        }
     }
 }
 
@@ -373,6 +405,10 @@ FunctionReport check_function(const std::string& name, std::uint64_t count, std:
         r.fast_log2_error = std::max(r.fast_log2_error, p.fast_log2_error);
         r.fast_log2_margin = std::max(r.fast_log2_margin, p.fast_log2_margin);
         r.accurate_phase += p.accurate_phase;
+        r.quick_log2_error = std::max(r.quick_log2_error, p.quick_log2_error);
+        r.quick_log2_margin = std::max(r.quick_log2_margin, p.quick_log2_margin);
+        r.quick_count += p.quick_count;
+        r.quick_doubtful += p.quick_doubtful;
         if (p.max_ulp > r.max_ulp || r.count == p.count) {
             if (p.max_ulp >= r.max_ulp) {
                 r.max_ulp = p.max_ulp;

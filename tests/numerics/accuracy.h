@@ -26,6 +26,14 @@ struct FunctionReport {
     double fast_log2_error = -1000;
     double fast_log2_margin = -1000;  // log2 of the largest error over the bound the rounding test uses
     std::uint64_t accurate_phase = 0;
+    // The quick phase in plain double arithmetic, where the function has one
+    // (exp; pow with the exponent 1/3 in single precision, and with the base 10):
+    // its largest error over its bound (log2), how often it was taken and how
+    // often it left the rounding in doubt.
+    double quick_log2_error = -1000;
+    double quick_log2_margin = -1000;
+    std::uint64_t quick_count = 0;
+    std::uint64_t quick_doubtful = 0;
 };
 
 // The names the sweep knows: exp, log, log10, pow, sin, expf, logf.

@@ -173,6 +173,9 @@ TEST_P(NumericsAccuracy, BelowOneUlpAgainstMpfr) {
     EXPECT_EQ(0u, r.nan_mismatches);
     const double share = static_cast<double>(r.correctly_rounded) / static_cast<double>(r.count);
     EXPECT_GT(share, 0.9999);
+    // The error bounds that the rounding tests rely on hold, with room.
+    EXPECT_LT(r.fast_log2_margin, -1.0);
+    EXPECT_LT(r.quick_log2_margin, -1.0);
     RecordProperty("correctly_rounded_share", std::to_string(share));
     RecordProperty("max_ulp", std::to_string(r.max_ulp));
 }
