@@ -8,6 +8,9 @@ namespace convcast {
 
 using namespace microphysics;
 
+// Each pass below is a loop of independent levels, the slopes first and the
+// radii from them after, so that the levels' long chains of operations can
+// overlap; every level computes the same operations in the same order.
 void update_spectra(ModelColumn& c, bool with_best_numbers, const Settings& settings) {
     const int nz = c.nz;
     for (int k = 1; k <= nz - 1; ++k) {
@@ -16,11 +19,6 @@ void update_spectra(ModelColumn& c, bool with_best_numbers, const Settings& sett
             const double slope = numerics::pow(c.rain_intercept * 3.14 / (c.air_density_cgs[k] * c.rain[k]), 0.25);
             c.rain_slope[k] = slope;
             c.rain_number[k] = c.rain_intercept / slope;
-            const double radius = numerics::pow(0.75 / (slope * slope * slope), one_third);
-            c.rain_mean_radius[k] = radius;
-            if (with_best_numbers)
-                c.rain_best_number[k] =
-                    std::fabs((radius * radius * radius) * 4105.014 * c.best_number_factor[k] * c.rain_density[k] * 1.0);
         } else {
             c.rain_slope[k] = 0;
             c.rain_number[k] = 0;
@@ -29,25 +27,42 @@ void update_spectra(ModelColumn& c, bool with_best_numbers, const Settings& sett
         }
     }
     for (int k = 1; k <= nz - 1; ++k) {
-        // The end-of-step pass needs hail strictly above the threshold.
-        const bool present = with_best_numbers ? c.hail[k] - q_min > 0 : c.hail[k] - q_min >= 0;
-        if (present) {
+        if (c.rain[k] - q_min >= 0) {
+            const double slope = c.rain_slope[k];
+            const double radius = numerics::pow(0.75 / (slope * slope * slope), one_third);
+            c.rain_mean_radius[k] = radius;
+            if (with_best_numbers)
+                c.rain_best_number[k] =
+                    std::fabs((radius * radius * radius) * 4105.014 * c.best_number_factor[k] * c.rain_density[k] * 1.0);
+        }
+    }
+    // The end-of-step pass needs hail strictly above the threshold.
+    const auto hail_present = [&](int k) {
+        return with_best_numbers ? c.hail[k] - q_min > 0 : c.hail[k] - q_min >= 0;
+    };
+    for (int k = 1; k <= nz - 1; ++k) {
+        if (hail_present(k)) {
             c.hail_density[k] = settings.hail_density_gcm3;
             const double slope =
                 numerics::pow(c.hail_density[k] * 3.14 * c.hail_intercept / (c.air_density_cgs[k] * c.hail[k]), 0.25);
             c.hail_slope[k] = slope;
             c.hail_number[k] = c.hail_intercept / slope;
-            const double radius = numerics::pow(0.75 / (slope * slope * slope), one_third);
-            c.hail_mean_radius[k] = radius;
-            if (with_best_numbers)
-                c.hail_best_number[k] =
-                    std::fabs((radius * radius * radius) * 4105.014 * c.best_number_factor[k] * c.hail_density[k] * 1.0);
         } else {
             c.hail_slope[k] = 0;
             c.hail_mean_radius[k] = 0;
             c.hail_number[k] = 0;
             c.hail_density[k] = 0;
             if (with_best_numbers) c.hail_best_number[k] = 0;
+        }
+    }
+    for (int k = 1; k <= nz - 1; ++k) {
+        if (hail_present(k)) {
+            const double slope = c.hail_slope[k];
+            const double radius = numerics::pow(0.75 / (slope * slope * slope), one_third);
+            c.hail_mean_radius[k] = radius;
+            if (with_best_numbers)
+                c.hail_best_number[k] =
+                    std::fabs((radius * radius * radius) * 4105.014 * c.best_number_factor[k] * c.hail_density[k] * 1.0);
         }
     }
 }

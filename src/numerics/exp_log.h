@@ -272,18 +272,51 @@ struct LogReduced {
     return a.hi + a.lo;
 }
 
-[[nodiscard]] inline double log10_own(double x) {
-    std::uint64_t ix;
-    if (!log_argument(x, ix)) [[unlikely]]
-        return log_special(x);
+// log10(x) in plain double arithmetic for x outside the piece of exponent 0
+// (x below 0x1.69p-1 or at least 0x1.69p0, so |log10 x| > 0.15), from the
+// same reduction with tables of log10: e log10(2) - log10(c~) as a
+// double-double, log1p(r)/ln10 = r/ln10 + (log1p(r) - r)/ln10. The largest
+// error is the rounding of r/ln10, 2^-62.2 absolutely (|r| < 2^-8); the others
+// are below 2^-69: log10_quick_bound(hi) is 2^-61 plus 2^-64 of the result.
+[[nodiscard]] inline DD log10_quick(const LogReduced& q) {
+    const double rh = q.r.hi;
+    const double rl = q.r.lo;
+    const DD a = fast_two_sum(q.e * tb::log10_2_1, tb::log10_c[2 * q.i]);
+    const DD b = two_sum(a.hi, rh * tb::inv_ln10_hi);
+    const double r2 = rh * rh;
+    const double r4 = r2 * r2;
+    const double p = ((tb::log_c0 + rh * tb::log_c1) + r2 * (tb::log_c2 + rh * tb::log_c3)) +
+                     r4 * ((tb::log_c4 + rh * tb::log_c5) + r2 * tb::log_c6);
+    const double tail = ((rl - rh * rl) - 0.5 * r2) + (rh * r2) * p;  // log1p(r) - rh
+    const double lo = (b.lo + a.lo) + (q.e * tb::log10_2_2 + tb::log10_c[2 * q.i + 1]) +
+                      (tail * tb::inv_ln10_hi + rh * tb::inv_ln10_lo);
+    return {b.hi, lo};
+}
+
+[[nodiscard]] inline double log10_quick_bound(double hi) { return 0x1p-61 + std::fabs(hi) * 0x1p-64; }
+
+[[nodiscard, gnu::noinline, gnu::cold]] inline double log10_settled(std::uint64_t ix) {
     const DD l = log_fast(ix);
     DD p = two_prod(l.hi, tb::inv_ln10_hi);
     p.lo += l.hi * tb::inv_ln10_lo + l.lo * tb::inv_ln10_hi;
     double y;
-    if (sure_rounding(p.hi, p.lo, std::fabs(p.hi) * log_bound, y)) [[likely]]
-        return y;
+    if (sure_rounding(p.hi, p.lo, std::fabs(p.hi) * log_bound, y)) return y;
     const DD a = dd_mul(log_accurate(ix), DD{tb::inv_ln10_hi, tb::inv_ln10_lo});
     return a.hi + a.lo;
+}
+
+[[nodiscard]] inline double log10_own(double x) {
+    std::uint64_t ix;
+    if (!log_argument(x, ix)) [[unlikely]]
+        return log_special(x);
+    const LogReduced q = log_reduce(ix);
+    if (q.e != 0) [[likely]] {
+        const DD v = log10_quick(q);
+        double y;
+        if (sure_rounding(v.hi, v.lo, log10_quick_bound(v.hi), y)) [[likely]]
+            return y;
+    }
+    return log10_settled(ix);
 }
 
 }  // namespace convcast::numerics::detail

@@ -218,6 +218,15 @@ def main():
     for i, v in enumerate(cl):
         emit_scalar(f"log_c{i}", v)
     print()
+    emit_array(
+        "log10_c",
+        "-log10(1/c) of the same pieces, as hi, lo",
+        [split(-mpmath.log(mpf(r[0])) / mpmath.log(10), 2) for r in rows],
+        2,
+    )
+    t1, t2, _ = trailing_free(mpmath.log(2) / mpmath.log(10), 42)
+    emit_scalar("log10_2_1", t1, "log10(2) in two parts; the first has 42 bits, so that e * it is exact for |e| < 2^11")
+    emit_scalar("log10_2_2", t2)
     ln10 = split(mpmath.log(10), 2)
     emit_scalar("ln10_hi", ln10[0], "ln10 in two parts")
     emit_scalar("ln10_lo", ln10[1])
@@ -228,12 +237,11 @@ def main():
 
     # ------------------------------------------------------------ roots
     # x = 2^E m with m in [1, 2), 128 pieces of m by its leading bits; u = m / c_i - 1
-    # from inv_i = 1/c_i. The seeds of the cube and fourth roots are those of
-    # 2^s c_i, s = E mod 3 or 4; log(m) = log(c_i) + log1p(u).
+    # from inv_i = 1/c_i. The seed of the cube root is that of 2^s c_i,
+    # s = E mod 3; log(m) = log(c_i) + log1p(u).
     n_root = 128
     rows = []
     cube = []
-    quarter = []
     r_root = mpf(0)
     for i in range(n_root):
         a = 1 + mpf(i) / n_root
@@ -243,11 +251,9 @@ def main():
         r_root = max(r_root, abs(a * mpf(inv) - 1), abs(b * mpf(inv) - 1))
         rows.append([inv, float(mpmath.log(ci))])
         cube.append([float(mpmath.cbrt(mpf(2) ** s * ci)) for s in range(3)])
-        quarter.append([float(mpmath.root(mpf(2) ** s * ci, 4)) for s in range(4)])
     check(r_root < mpf(2) ** -7.99, f"root reduction bound {float(r_root)}")
     emit_array("root_c", "for m in [1, 2) split by its bits in 128 pieces: 1/c (c the middle of the piece), log(c)", rows, 2)
     emit_array("cbrt_c", "the cube root of 2^s c, s = 0, 1, 2, for each piece", cube, 3)
-    emit_array("qurt_c", "the fourth root of 2^s c, s = 0..3, for each piece", quarter, 4)
 
     # ------------------------------------------------------------ sin
     # sin(x) = +-sin or cos of r, x = n pi/2 + r; sin(a + t) from a = j/64 and |t| <= 1/128.

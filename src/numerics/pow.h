@@ -40,19 +40,6 @@ namespace convcast::numerics::detail {
     return pow_accurate(ix, y, sign);
 }
 
-// x^(1/4) for a positive normal x: r0 = sqrt(sqrt(x)) is within 1 ulp;
-// x - r0^4 from exact products (x - the leading part is exact) corrects it to
-// about 2^-102, (1 + d/x)^(1/4) = 1 + d/(4x) - ..., and the rounding of
-// r0 + correction is taken when the bound leaves no doubt.
-[[nodiscard]] inline bool quarter_root(double x, double& out) {
-    const double r0 = std::sqrt(std::sqrt(x));
-    const DD a = two_prod(r0, r0);
-    const DD c = two_prod(a.hi, a.hi);
-    const double d = (x - c.hi) - (c.lo + 2.0 * a.hi * a.lo);
-    const double correction = r0 * d / (4.0 * x);
-    return sure_rounding(r0, correction, r0 * 0x1p-98, out);
-}
-
 // The exponent 1/3 rounded to single precision, 1/3 + 2^-25/3, as the model
 // writes its cube roots.
 inline constexpr double one_third_single = 0x1.555556p-2;
@@ -98,6 +85,19 @@ inline constexpr double one_third_excess = 0x1p-25 / 3.0;  // one_third_single -
     if (ix < 0x03f0000000000000ULL) return false;
     const DD v = third_power_quick(ix, x);
     return sure_rounding(v.hi, v.lo, v.hi * third_quick_bound, out);
+}
+
+// x^(1/4) for a positive normal x: r0 = sqrt(sqrt(x)) is within 1 ulp;
+// x - r0^4 from exact products (x - the leading part is exact) corrects it to
+// about 2^-102, (1 + d/x)^(1/4) = 1 + d/(4x) - ..., and the rounding of
+// r0 + correction is taken when the bound leaves no doubt.
+[[nodiscard]] inline bool quarter_root(double x, double& out) {
+    const double r0 = std::sqrt(std::sqrt(x));
+    const DD a = two_prod(r0, r0);
+    const DD c = two_prod(a.hi, a.hi);
+    const double d = (x - c.hi) - (c.lo + 2.0 * a.hi * a.lo);
+    const double correction = r0 * d / (4.0 * x);
+    return sure_rounding(r0, correction, r0 * 0x1p-98, out);
 }
 
 // 10^y: y ln10 with ln10 in two parts instead of the logarithm.

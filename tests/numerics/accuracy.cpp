@@ -231,12 +231,16 @@ bool fast_phase(const std::string& f, Argument a, DD& v, std::int64_t& m, bool& 
 // The quick phase's value, as for fast_phase.
 bool quick_phase(const std::string& f, Argument a, DD& v, std::int64_t& m, bool& sure, double& bound) {
     double out;
+    std::uint64_t ix;
     m = 0;
     if (f == "exp" && std::fabs(a.x) <= 708.0) {
         const Scaled s = exp_quick(a.x, 0.0);
         v = {s.hi, s.lo};
         m = s.m;
         bound = exp_quick_bound;
+    } else if (f == "log10" && log_argument(a.x, ix) && log_reduce(ix).e != 0) {
+        v = log10_quick(log_reduce(ix));
+        bound = log10_quick_bound(v.hi) / std::fabs(v.hi);
     } else if (f == "pow" && a.y == one_third_single && a.x >= 0x1p-960 && std::isfinite(a.x)) {
         v = third_power_quick(to_bits(a.x), a.x);
         bound = third_quick_bound;
