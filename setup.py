@@ -68,10 +68,10 @@ extension = Pybind11Extension(
     "convcast._convcast",
     sources(),
     include_dirs=["src", "include"] + netcdf_include,
-    # The elementary functions of the C library unless CONVCAST_OWN_MATH=1,
-    # as the CMake build's default (CONVCAST_SYSTEM_MATH=ON).
+    # The model's own elementary functions (the same bits on every platform),
+    # or the C library's with CONVCAST_SYSTEM_MATH=1, as the CMake option.
     define_macros=[("CONVCAST_VERSION", '"%s"' % version)] + netcdf_macros +
-                  ([] if os.environ.get("CONVCAST_OWN_MATH") == "1" else [("CONVCAST_SYSTEM_MATH", "1")]),
+                  ([("CONVCAST_SYSTEM_MATH", "1")] if os.environ.get("CONVCAST_SYSTEM_MATH") == "1" else []),
     # The model's floating point is part of its behaviour: the same flags as
     # the CMake build (no contraction into fused multiply-adds, no fast-math).
     extra_compile_args=["-O3", "-ffp-contract=off", "-fno-fast-math"],

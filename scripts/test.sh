@@ -15,7 +15,7 @@ echo "=== python"
 CONVCAST_BINARY=$PWD/build-test/convcast bash python/test.sh -q
 echo "=== web"
 CONVCAST_BINARY=$PWD/build-test/convcast bash web/test.sh
-for step in own_math sanitize determinism fuzz; do
+for step in system_math sanitize determinism fuzz; do
   if [ -f ".ci/$step.sh" ]; then
     echo "=== $step"
     bash ".ci/$step.sh"

@@ -99,14 +99,9 @@ void add_summary(StateDigest& d, const ForecastSummary& s) {
     d.add(static_cast<std::int64_t>(s.thunderstorm_forecast));
 }
 
+// With the model's own elementary functions: the same on every platform.
 fs::path digest_file(const std::string& name) {
-#if defined(CONVCAST_SYSTEM_MATH)
-    // The C library's elementary functions (glibc on x86-64 with its FMA variants).
     return testing::source_dir() / "tests" / "cases" / "reference" / name / "state_digest.txt";
-#else
-    // The model's own: the same on every platform.
-    return testing::source_dir() / "tests" / "cases" / "reference" / name / "state_digest_own_math.txt";
-#endif
 }
 
 struct DigestOfRun {
@@ -142,6 +137,10 @@ std::string digest_text(std::uint64_t digest) {
 class StateOfSounding : public ::testing::TestWithParam<std::string> {};
 
 TEST_P(StateOfSounding, DigestEqualsTheReference) {
+#if defined(CONVCAST_SYSTEM_MATH)
+    GTEST_SKIP() << "built with the C library's elementary functions: the model state depends on the C library "
+                    "(the output files are compared by case_tests)";
+#endif
     const std::string name = GetParam();
     const DigestOfRun run = digest_of_run(name);
     EXPECT_EQ(run.steps_observed, 1800);  // the example settings' step count
