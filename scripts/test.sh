@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 jobs=$(nproc)
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCONVCAST_CHECKED_TABLES=ON -DCONVCAST_BUILD_BENCH=ON \
-  -DCONVCAST_WERROR=ON >/dev/null
+  -DCONVCAST_WERROR=ON -DCONVCAST_SYSTEM_MATH=OFF >/dev/null
 cmake --build build-test -j"$jobs"
 ctest --test-dir build-test --output-on-failure -j"$jobs"
 echo "=== python"

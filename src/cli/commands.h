@@ -13,6 +13,7 @@ namespace convcast {
 int import_command(std::span<const std::string_view> args);  // convcast import FILE [-o input.dat]
 int batch_command(std::span<const std::string_view> args);   // convcast run CASE_DIR...
 int trace_command(std::span<const std::string_view> args);   // convcast trace [CASE_DIR] [-o trace.csv]
+int digest_command(std::span<const std::string_view> args);  // convcast digest [CASE_DIR] [-o state_digest.txt]
 int plot_command(std::span<const std::string_view> args);    // convcast plot [CASE_DIR] [-o case.svg]
 int indices_command(std::span<const std::string_view> args); // convcast indices [CASE_DIR | FILE] [--json]
 int init_command(std::span<const std::string_view> args);    // convcast init [CASE_DIR] [--from SOURCE]

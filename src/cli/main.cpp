@@ -40,6 +40,7 @@ constexpr const char* usage_text =
     "       convcast trace [CASE_DIR] [-o trace.csv] [--every N]\n"
     "       convcast plot [CASE_DIR] [-o case.svg]   (also: convcast CASE_DIR)\n"
     "       convcast indices [CASE_DIR | FILE] [--json]\n"
+    "       convcast digest [CASE_DIR]  a digest of the run's whole model state, to compare machines\n"
     "       convcast help [COMMAND]  the options of a command, as 'convcast COMMAND --help'\n"
     "       convcast --version       the version of convcast\n";
 
@@ -55,6 +56,7 @@ constexpr Command commands[] = {
     {"import", convcast::import_command},
     {"run", convcast::batch_command},
     {"trace", convcast::trace_command},
+    {"digest", convcast::digest_command},
     {"plot", convcast::plot_command},
     {"indices", convcast::indices_command},
 };
@@ -85,8 +87,8 @@ int help_command(std::span<const std::string_view> args) {
     static constexpr std::string_view help_option[] = {"--help"};
     std::optional<std::string_view> topic;
     convcast::cli::ArgumentParser parser({"help", "usage: convcast help [COMMAND]\n",
-                                          "Shows the options of COMMAND (init, settings, import, run, trace or plot),\n"
-                                          "or without COMMAND the commands of convcast.\n"});
+                                          "Shows the options of COMMAND (init, settings, import, run, trace, plot,\n"
+                                          "indices or digest), or without COMMAND the commands of convcast.\n"});
     parser.arguments("COMMAND", 1, [&](const convcast::cli::Argument& a) { topic = a.text; });
     if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
     if (!topic) {

@@ -1,6 +1,6 @@
 // A digest of the whole model state at every step of the runs of every
-// observed sounding with the example settings, compared with the value kept in
-// tests/cases/reference/<case>/state_digest.txt.
+// observed sounding with the example settings (tools/digest), compared with
+// the value kept in tests/cases/reference/<case>/state_digest.txt.
 //
 // The report prints one decimal, so a change in the last bit of one value at
 // one level and step rarely shows in output.dat; it always changes this
@@ -14,90 +14,20 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cinttypes>
 #include <cstdint>
-#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "io/case_run.h"
+#include "tools/digest/state_digest.h"
 #include "test_support.h"
 
 namespace convcast {
 namespace {
 
 namespace fs = std::filesystem;
-
-// FNV-1a over 64-bit words, with a shift that folds the high half back into
-// the low one after each word. The exclusive or, the multiplication by the
-// odd FNV prime and the fold are each one-to-one, so changing any one word
-// changes the final value. Without the fold a difference in the top bit of a
-// word (the sign of a zero) would stay in the top bit, and two of them would
-// cancel.
-class StateDigest {
-public:
-    void add(std::uint64_t word) {
-        hash_ ^= word;
-        hash_ *= 0x100000001b3ULL;
-        hash_ ^= hash_ >> 32;
-    }
-    void add(double v) {
-        std::uint64_t bits;
-        std::memcpy(&bits, &v, sizeof bits);
-        add(bits);
-    }
-    void add(std::int64_t v) { add(static_cast<std::uint64_t>(v)); }
-    void add(const LevelTable<double>& table) {
-        add(static_cast<std::int64_t>(table.size()));
-        for (const double v : table.values()) add(v);
-    }
-    [[nodiscard]] std::uint64_t value() const { return hash_; }
-
-private:
-    std::uint64_t hash_ = 0xcbf29ce484222325ULL;
-};
-
-// The tables and scalars the digest covers, named one by one: tables added to
-// the column later for speed (per-level constants and the like) stay out of
-// it, so the digest keeps meaning the same state.
-void add_column(StateDigest& d, const ModelColumn& c) {
-    for (const LevelTable<double>* table : {
-             &c.level_height_m, &c.level_height_km, &c.env_temperature_k, &c.env_temperature_c,
-             &c.env_pressure_hpa, &c.env_humidity, &c.env_saturation_humidity, &c.env_virtual_temperature,
-             &c.air_density, &c.air_density_cgs, &c.env_updraft, &c.env_cloud_water, &c.env_rain, &c.env_hail,
-             &c.updraft, &c.updraft_prev, &c.temperature, &c.temperature_prev, &c.vapour, &c.vapour_prev,
-             &c.cloud_water, &c.cloud_water_prev, &c.rain, &c.rain_prev, &c.hail, &c.hail_prev,
-             &c.saturation_humidity, &c.virtual_temperature, &c.initial_temperature_excess, &c.advecting_velocity,
-             &c.edge_inflow, &c.abs_updraft, &c.edge_updraft, &c.edge_temperature, &c.edge_vapour,
-             &c.edge_cloud_water, &c.edge_rain, &c.edge_hail, &c.extra_tendency_1, &c.extra_tendency_2,
-             &c.vapour_diffusivity, &c.thermal_conductivity, &c.dynamic_viscosity, &c.kinematic_viscosity,
-             &c.best_number_factor, &c.rain_density, &c.rain_slope, &c.hail_slope, &c.rain_number, &c.hail_number,
-             &c.rain_mean_radius, &c.hail_mean_radius, &c.hail_density, &c.rain_best_number, &c.hail_best_number,
-             &c.rain_reynolds_number, &c.hail_reynolds_number, &c.rain_fall_speed, &c.hail_fall_speed,
-             &c.cloud_droplet_radius, &c.cloud_droplet_fall_speed, &c.riming_loss, &c.condensation_rate,
-             &c.cloud_evaporation_rate, &c.rain_evaporation_rate, &c.hail_evaporation_rate,
-             &c.hail_sublimation_rate, &c.hail_deposition_rate, &c.rain_freezing_rate, &c.hail_melting_rate,
-             &c.riming_rate, &c.autoconversion_rate, &c.accretion_rate, &c.liquid_water_content,
-             &c.liquid_water_content_g, &c.hail_content, &c.hail_content_g})
-        d.add(*table);
-    d.add(static_cast<std::int64_t>(c.nz));
-    for (const double v : {c.rain_intercept, c.hail_intercept, c.freezing_level_km, c.lateral_mixing, c.time_min,
-                           c.surface_cooling_total, c.surface_cooling, c.cloud_water_top_km, c.hail_top_km,
-                           c.cloud_top_km, c.cloud_base_km, c.cloud_thickness_km, c.liquid_content_max_gm3,
-                           c.hail_content_max_gm3})
-        d.add(v);
-    for (const int v : {c.step_number, c.updraft_impulse_count, c.moisture_impulse_count, c.excess_removal_count})
-        d.add(static_cast<std::int64_t>(v));
-}
-
-void add_summary(StateDigest& d, const ForecastSummary& s) {
-    for (const double v : {s.max_top_height_km, s.max_thickness_km, s.max_updraft_ms, s.dangerous_hail_bottom_km,
-                           s.dangerous_hail_top_km, s.severe_hail_bottom_km, s.severe_hail_top_km})
-        d.add(v);
-    d.add(static_cast<std::int64_t>(s.thunderstorm_forecast));
-}
 
 // With the model's own elementary functions: the same on every platform.
 fs::path digest_file(const std::string& name) {
@@ -112,26 +42,14 @@ struct DigestOfRun {
 DigestOfRun digest_of_run(const std::string& name) {
     testing::ScratchDir dir;
     testing::make_case(dir.path(), name);
-    StateDigest digest;
-    int steps = 0;
+    RunDigest digest;
     RunOptions options;
-    options.observer = [&](const ModelColumn& c, const ForecastSummary& s) {
-        add_column(digest, c);
-        add_summary(digest, s);
-        ++steps;
-    };
+    options.observer = [&](const ModelColumn& c, const ForecastSummary& s) { digest.record(c, s); };
     const RunResult result = run_case(dir.path(), options);
     EXPECT_EQ(result.outcome, RunOutcome::completed) << result.message;
     // The summary as the run left it, with the thunderstorm criterion.
-    add_summary(digest, result.summary);
-    digest.add(result.freezing_level_km);
-    return {digest.value(), steps};
-}
-
-std::string digest_text(std::uint64_t digest) {
-    char text[32];
-    std::snprintf(text, sizeof text, "%016" PRIx64 "\n", digest);
-    return text;
+    digest.finish(result.summary, result.freezing_level_km);
+    return {digest.value(), digest.steps()};
 }
 
 class StateOfSounding : public ::testing::TestWithParam<std::string> {};

@@ -33,7 +33,7 @@ TEST(Program, HelpListsTheCommands) {
     EXPECT_EQ(help.status, 0);
     EXPECT_THAT(help.out, StartsWith("usage: convcast "));
     for (const char* line : {"convcast init [CASE_DIR]", "convcast settings [FILE]", "convcast import FILE",
-                             "convcast run CASE_DIR...", "convcast trace [CASE_DIR]",
+                             "convcast run CASE_DIR...", "convcast trace [CASE_DIR]", "convcast digest [CASE_DIR]",
                              "convcast plot [CASE_DIR]", "convcast help [COMMAND]", "convcast --version"})
         EXPECT_THAT(help.out, HasSubstr(line));
     for (const char* same : {"-h", "--help"}) {
@@ -45,7 +45,7 @@ TEST(Program, HelpListsTheCommands) {
 
 TEST(Program, HelpOfACommandIsWhatItsHelpOptionPrints) {
     ScratchDir dir;
-    for (const std::string command : {"init", "settings", "import", "run", "trace", "plot"}) {
+    for (const std::string command : {"init", "settings", "import", "run", "trace", "plot", "indices", "digest"}) {
         SCOPED_TRACE(command);
         const ProgramRun help = run_program(dir.path(), {"help", command}, dir.path());
         const ProgramRun option = run_program(dir.path(), {command, "--help"}, dir.path());

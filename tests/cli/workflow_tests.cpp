@@ -307,6 +307,35 @@ TEST(Commands, AFolderAloneIsDrawnAsByPlot) {
     EXPECT_EQ(convcast(dir.path(), {"no_such_folder"}, dir.path()).status, 1);
 }
 
+// The digest of a run is the reference of the state tests, and it follows
+// the state: another setting, another digest; bad input, no digest file.
+TEST(Commands, DigestOfTheRunsStateBesideItsFiles) {
+    ScratchDir dir;
+    make_case(dir / "oun", "oun_19970617_00z");
+    const ProgramRun run = convcast(dir.path(), {"digest", "oun"}, dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const std::string reference = slurp(testing::source_dir() / "tests" / "cases" / "reference" /
+                                        "oun_19970617_00z" / "state_digest.txt");
+    EXPECT_EQ(slurp(dir / "oun" / "state_digest.txt"), reference);
+    EXPECT_THAT(run.out, HasSubstr("state digest: " + reference));
+    EXPECT_EQ(slurp(dir / "oun" / "output.dat"),
+              slurp(testing::source_dir() / "tests" / "cases" / "reference" / "oun_19970617_00z" / "output.dat"));
+
+    const ProgramRun other = convcast(dir.path(), {"digest", "oun", "-o", "other.txt", "--set", "cloud_radius_m=2500"},
+                                      dir.path());
+    ASSERT_EQ(other.status, 0) << other.err;
+    EXPECT_EQ(slurp(dir / "other.txt").size(), 17u);
+    EXPECT_NE(slurp(dir / "other.txt"), reference);
+
+    spit(dir / "oun" / "input.dat", "1000 20 10\n900 15 5\n950 10 0\n");
+    fs::remove(dir / "oun" / "state_digest.txt");
+    const ProgramRun bad = convcast(dir.path(), {"digest", "oun"}, dir.path());
+    EXPECT_EQ(bad.status, 2);
+    EXPECT_THAT(bad.err, HasSubstr("input.dat"));
+    EXPECT_FALSE(fs::exists(dir / "oun" / "state_digest.txt"));
+    EXPECT_EQ(convcast(dir.path(), {"digest", "oun", "-o", "oun/output.dat"}, dir.path()).status, 1);
+}
+
 TEST(Commands, TheHelpNamesTheInputsAndTheFirstSteps) {
     ScratchDir dir;
     const ProgramRun help = convcast(dir.path(), {"help"}, dir.path());

@@ -1,7 +1,7 @@
 // The browser build writes what the native program writes: every observed
 // sounding of tests/data/soundings, run with the example's settings, gives
 // output.dat, error.log and fort.99 byte for byte as the native references in
-// tests/cases/reference/.
+// tests/cases/reference/, and the same model state (its digest).
 import { test } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync, readdirSync, existsSync } from 'node:fs';
@@ -28,6 +28,21 @@ test('the 34 observed soundings give the native files byte for byte', { skip }, 
     assert.equal(result.stdout, 'Расчет окончен.\n', name);
     for (const file of ['output.dat', 'error.log', 'fort.99'])
       assert.ok(program.read(`${folder}/${file}`).equals(readFileSync(join(references, name, file))), `${name}/${file} differs`);
+  }
+});
+
+test('the 34 observed soundings give the native model state bit for bit', { skip }, async () => {
+  // The digest of the whole state after every step, against the references
+  // of the native state tests: the model's own elementary functions give the
+  // same bits in WebAssembly (on musl's C library) as natively.
+  const program = await loadProgram();
+  for (const name of cases) {
+    const folder = `/digests/${name}`;
+    program.folder(folder, { 'in_settings.dat': settings, 'input.dat': readFileSync(join(soundings, name, 'input.dat')) });
+    const result = program.run(folder, ['digest']);
+    assert.equal(result.status, 0, `${name}: ${result.stderr}`);
+    const reference = readFileSync(join(references, name, 'state_digest.txt'), 'utf8');
+    assert.equal(program.read(`${folder}/state_digest.txt`).toString('utf8'), reference, `${name}: the model state differs`);
   }
 });
 
