@@ -255,6 +255,22 @@ def main():
     emit_array("root_c", "for m in [1, 2) split by its bits in 128 pieces: 1/c (c the middle of the piece), log(c)", rows, 2)
     emit_array("cbrt_c", "the cube root of 2^s c, s = 0, 1, 2, for each piece", cube, 3)
 
+    # ------------------------------------------------------------ expf
+    # 2^(i/32) as the bits of the nearest double, less i << 47, so that adding
+    # k << 47 for k = 32 m + i gives 2^(k/32).
+    import struct
+
+    words = []
+    for i in range(32):
+        d = float(mpf(2) ** (mpf(i) / 32))
+        words.append(struct.unpack("<Q", struct.pack("<d", d))[0] - (i << 47))
+    print("// 2^(i/32), i = 0..31, as the bits of the nearest double less i << 47.")
+    print("inline constexpr unsigned long long exp2f_bits[32] = {")
+    for i in range(0, 32, 4):
+        print("    " + ", ".join(f"0x{w:016x}ULL" for w in words[i : i + 4]) + ",")
+    print("};")
+    print()
+
     # ------------------------------------------------------------ sin
     # sin(x) = +-sin or cos of r, x = n pi/2 + r; sin(a + t) from a = j/64 and |t| <= 1/128.
     rows = [split(mpmath.sin(mpf(j) / 64)) + split(mpmath.cos(mpf(j) / 64)) for j in range(52)]

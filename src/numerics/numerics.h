@@ -4,7 +4,8 @@
 // every machine and with every compiler: table-driven reductions and
 // polynomials in a fixed order of IEEE 754 operations rounded to nearest,
 // no fused multiply-add, no path chosen by the processor. The results are
-// correctly rounded in all but very rare cases and always within 1 ulp
+// correctly rounded in all but very rare cases and always within 1 ulp; exp
+// in single precision rounds as the C libraries' expf, within 0.502 ulp
 // (docs/numerics.md gives the methods and the measured accuracy).
 //
 // Built with CONVCAST_SYSTEM_MATH they forward to the C library's functions,

@@ -7,7 +7,11 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <thread>
+#include <algorithm>
 #include <limits>
+#include <string>
 #include <vector>
 
 #include "numerics/accuracy.h"
@@ -140,6 +144,49 @@ TEST(NumericsSpecialValues, SinAndSinglePrecision) {
     EXPECT_EQ(-0x1.9d1da0p+6f, logf_own(0x1p-149f));  // -149 ln 2
 }
 
+// exp in single precision rounds as the C libraries' expf (glibc, musl) on
+// every float argument: the model's environment profile keeps the bytes it
+// has with them. glibc on x86-64 picks a variant with fused multiply-adds at
+// run time, which rounds two of the 2.2 billion arguments otherwise; with
+// GLIBC_TUNABLES=glibc.cpu.hwcaps=-FMA,-AVX2 (the test
+// NumericsExpfAsTheCLibraryWithoutFmaPaths) none may differ.
+TEST(NumericsSinglePrecision, ExpRoundsAsTheCLibraryOnEveryFloat) {
+#if !defined(__GLIBC__) || !defined(__x86_64__)
+    GTEST_SKIP() << "compared with glibc's expf on x86-64 only";
+#else
+    const char* tunables = std::getenv("GLIBC_TUNABLES");
+    const bool plain_variant = tunables != nullptr && std::strstr(tunables, "-FMA") != nullptr;
+    const unsigned threads = std::max(2u, std::thread::hardware_concurrency());
+    std::vector<std::uint64_t> mismatches(threads, 0);
+    std::vector<float> example(threads, 0.0f);
+    std::vector<std::thread> pool;
+    const std::uint64_t span = (1ULL << 32) / threads + 1;
+    for (unsigned t = 0; t < threads; ++t)
+        pool.emplace_back([&, t] {
+            const std::uint64_t end = std::min<std::uint64_t>((t + 1) * span, 1ULL << 32);
+            for (std::uint64_t u = t * span; u < end; ++u) {
+                const auto word = static_cast<std::uint32_t>(u);
+                float x;
+                std::memcpy(&x, &word, sizeof x);
+                const float a = expf_own(x);
+                const float b = std::exp(x);
+                if (std::memcmp(&a, &b, sizeof a) != 0 && !(std::isnan(a) && std::isnan(b))) {
+                    ++mismatches[t];
+                    example[t] = x;
+                }
+            }
+        });
+    for (std::thread& t : pool) t.join();
+    std::uint64_t total = 0;
+    float where = 0;
+    for (unsigned t = 0; t < threads; ++t) {
+        total += mismatches[t];
+        if (mismatches[t] != 0) where = example[t];
+    }
+    EXPECT_LE(total, plain_variant ? 0u : 2u) << "e.g. at x = " << std::hexfloat << where;
+#endif
+}
+
 // One value at a time through a function the compiler cannot see into.
 template <typename F>
 [[gnu::noinline]] double alone(F f, double x) {
@@ -172,7 +219,8 @@ TEST_P(NumericsAccuracy, BelowOneUlpAgainstMpfr) {
     EXPECT_LT(r.max_ulp, 1.0) << "at x = " << std::hexfloat << r.max_ulp_x << ", y = " << r.max_ulp_y;
     EXPECT_EQ(0u, r.nan_mismatches);
     const double share = static_cast<double>(r.correctly_rounded) / static_cast<double>(r.count);
-    EXPECT_GT(share, 0.9999);
+    // exp in single precision rounds as the C libraries do (below 0.502 ulp).
+    EXPECT_GT(share, std::string(GetParam()) == "expf" ? 0.999 : 0.9999);
     // The error bounds that the rounding tests rely on hold, with room.
     EXPECT_LT(r.fast_log2_margin, -1.0);
     EXPECT_LT(r.quick_log2_margin, -1.0);
