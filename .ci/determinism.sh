@@ -23,7 +23,7 @@ fail() {
 
 build() {  # build(dir, type)
   mkdir -p "$1"
-  if ! { cmake -S . -B "$1" -DCMAKE_BUILD_TYPE="$2" -DCONVCAST_BUILD_TESTS=OFF -DCONVCAST_WERROR=ON &&
+  if ! { cmake -S . -B "$1" -DCMAKE_BUILD_TYPE="$2" -DCONVCAST_BUILD_TESTS=OFF -DCONVCAST_WERROR=ON -DCONVCAST_SYSTEM_MATH=OFF &&
          cmake --build "$1" -j"$jobs" --target convcast; } >"$1/build.log" 2>&1; then
     tail -n 60 "$1/build.log" >&2
     fail "the $2 build fails (log: $1/build.log)"

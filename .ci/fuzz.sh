@@ -33,7 +33,7 @@ mkdir -p "$build"
 # Warnings are not errors here: under the instrumentation of the sanitizers
 # and of the coverage clang cannot vectorize the loops marked
 # CONVCAST_INDEPENDENT_LEVELS, and says so (-Wpass-failed=transform-warning).
-if ! { cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCONVCAST_FUZZ=ON -DCONVCAST_BUILD_TESTS=OFF \
+if ! { cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=clang++ -DCONVCAST_FUZZ=ON -DCONVCAST_BUILD_TESTS=OFF -DCONVCAST_SYSTEM_MATH=OFF \
          -DCONVCAST_CHECKED_TABLES=ON -DCONVCAST_WERROR=OFF -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
        mapfile -t targets <"$build/fuzz/targets.txt" &&
        cmake --build "$build" -j"$build_jobs" --target "${targets[@]}"; } >"$build/build.log" 2>&1; then

@@ -27,7 +27,7 @@ show_log() {
 }
 
 mkdir -p "$build"
-if ! { cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++ -DCONVCAST_SANITIZE=ON -DCONVCAST_CHECKED_TABLES=ON \
+if ! { cmake -S . -B "$build" -DCMAKE_CXX_COMPILER=g++ -DCONVCAST_SANITIZE=ON -DCONVCAST_CHECKED_TABLES=ON -DCONVCAST_SYSTEM_MATH=OFF \
          -DCONVCAST_WERROR=ON -DCMAKE_BUILD_TYPE=RelWithDebInfo && cmake --build "$build" -j"$jobs"; } >"$build/build.log" 2>&1; then
   show_log "$build/build.log"
   fail "the sanitizer build fails"

@@ -5,7 +5,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCONVCAST_SYSTEM_MATH=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target convcast >/dev/null
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
