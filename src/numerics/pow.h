@@ -46,10 +46,10 @@ inline constexpr double one_third_single = 0x1.555556p-2;
 inline constexpr double one_third_excess = 0x1p-25 / 3.0;  // one_third_single - 1/3, rounded
 
 // x^one_third_single = cbrt(x) x^(2^-25/3) for a positive normal x (ix its
-// bits, at least 2^-960), in plain double arithmetic. r0, a seed of cbrt(x) from a table and a
-// cubic cut to 26 bits, so that r0^2 is exact and r0^3 = p3 + e3 from one
-// split; h = (x - r0^3)/r0^3 (x - p3 exact), cbrt(x) = r0 (1 + g) with g =
-// (1 + h)^(1/3) - 1 to h^3 (|h| < 2^-25). The excess power is exp(t) with
+// bits, at least 2^-960), in plain double arithmetic. r0, a seed of cbrt(x)
+// from a table and a cubic cut to 26 bits, so that r0^2 is exact and r0^3 =
+// p3 + e3 from one split; h = (x - r0^3)/r0^3 (x - p3 exact), cbrt(x) = r0
+// (1 + g) with g = (1 + h)^(1/3) - 1 to h^3 (|h| < 2^-24). The excess power is exp(t) with
 // t = log(x) 2^-25/3, |t| < 2^-17, so log(x) needs only a plain double. The
 // errors, relative to the result: below 2^-69 each for the roundings of t,
 // g + s and r0 w and the truncations of log1p(u) and of exp(t), below 2^-75
