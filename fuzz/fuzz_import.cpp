@@ -119,11 +119,7 @@ void check(std::string_view content, const ImportOptions& options) {
 // allocates whatever a damaged header declares (gigabytes, slowly). The
 // netCDF reader has a target of its own, as the BUFR reader has.
 bool has_a_target_of_its_own(std::string_view content) {
-    if (is_bufr_signature(content)) return true;
-    for (std::string_view signature : {std::string_view("CDF\x01", 4), std::string_view("CDF\x02", 4),
-                                       std::string_view("CDF\x05", 4), std::string_view("\x89HDF\r\n\x1A\n", 8)})
-        if (content.substr(0, signature.size()) == signature) return true;
-    return false;
+    return is_bufr_signature(content) || is_netcdf_signature(content);
 }
 #endif
 

@@ -5,25 +5,18 @@
 // every format (values that read back, falling pressures, two levels or
 // more, dew point not above the temperature).
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "common/number_reader.h"
 #include "formats/bufr_temp.h"
 #include "formats/import.h"
 #include "fuzz_support.h"
+#include "import_checks.h"
 
 namespace {
 
 using namespace convcast;
 using fuzzing::require;
-
-void check_value(const ImportedValue& v, const char* what) {
-    double read = 0;
-    require(std::isfinite(v.value) && parse_real(v.text, read) && read == v.value,
-            "the text of an imported value does not read back as its number", std::string(what) + " " + v.text);
-}
 
 void check(std::string_view content, const ImportOptions& options) {
     ImportedSounding s;
@@ -37,17 +30,7 @@ void check(std::string_view content, const ImportOptions& options) {
     require(s.format == SourceFormat::bufr_temp, "BUFR imported as another format");
     require(s.levels.size() >= 2, "an imported sounding has fewer than two levels");
     require(s.sounding_number >= 1 && s.sounding_number <= s.sounding_count, "the chosen ascent is not in the file");
-    for (std::size_t k = 0; k < s.levels.size(); ++k) {
-        const ImportedLevel& l = s.levels[k];
-        check_value(l.pressure_hpa, "pressure");
-        check_value(l.temperature_c, "temperature");
-        check_value(l.dew_point_c, "dew point");
-        require(l.pressure_hpa.value >= options.top_hpa, "an imported level lies above the top");
-        require(l.dew_point_c.value <= l.temperature_c.value, "an imported dew point lies above the temperature");
-        if (k > 0)
-            require(l.pressure_hpa.value < s.levels[k - 1].pressure_hpa.value, "imported pressures do not fall",
-                    l.where);
-    }
+    for (std::size_t k = 0; k < s.levels.size(); ++k) fuzzing::check_level(s, k, options);
 }
 
 }  // namespace

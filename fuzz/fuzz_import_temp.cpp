@@ -6,26 +6,19 @@
 // temperature) and names its levels by part and line; and the line ends
 // (LF or CR CR LF) change nothing.
 
-#include <cmath>
 #include <cstdint>
 #include <string>
 
-#include "common/number_reader.h"
 #include "formats/import.h"
 #include "formats/wmo_temp.h"
 #include "fuzz_support.h"
+#include "import_checks.h"
 
 namespace {
 
 using namespace convcast;
 using fuzzing::contains;
 using fuzzing::require;
-
-void check_value(const ImportedValue& v, const char* what) {
-    double read = 0;
-    require(std::isfinite(v.value) && parse_real(v.text, read) && read == v.value,
-            "the text of an imported value does not read back as its number", std::string(what) + " " + v.text);
-}
 
 // The sounding, or the message that refused it.
 std::string import_text(std::string_view content, const ImportOptions& options, int lines) {
@@ -44,15 +37,8 @@ std::string import_text(std::string_view content, const ImportOptions& options, 
     require(!s.description.empty(), "an ascent without a description");
     std::string out = s.description + "\n";
     for (std::size_t k = 0; k < s.levels.size(); ++k) {
+        fuzzing::check_level(s, k, options);
         const ImportedLevel& l = s.levels[k];
-        check_value(l.pressure_hpa, "pressure");
-        check_value(l.temperature_c, "temperature");
-        check_value(l.dew_point_c, "dew point");
-        require(l.pressure_hpa.value >= options.top_hpa, "an imported level lies above the top");
-        require(l.dew_point_c.value <= l.temperature_c.value, "an imported dew point lies above the temperature");
-        if (k > 0)
-            require(l.pressure_hpa.value < s.levels[k - 1].pressure_hpa.value, "imported pressures do not fall",
-                    l.where);
         require(contains(l.where, " (line "), "a level not named by its part and line", l.where);
         out += l.pressure_hpa.text + " " + l.temperature_c.text + " " + l.dew_point_c.text + "\n";
     }

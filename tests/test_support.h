@@ -1,12 +1,17 @@
 #pragma once
-// Helpers shared by the tests: scratch folders, files, the project's data.
+// Helpers shared by the tests: scratch folders, files, the project's data,
+// the messages of refused input.
+
+#include <gtest/gtest.h>
 
 #include <algorithm>
 #include <atomic>
+#include <exception>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 #include <unistd.h>
 
@@ -61,6 +66,19 @@ public:
 private:
     std::filesystem::path path_;
 };
+
+// The message of the `Error` that `f()` throws; when `f()` throws nothing, a
+// failure of the test and an empty message. Other exceptions pass through.
+template <class Error = std::exception, class F>
+std::string thrown_message(F&& f) {
+    try {
+        std::forward<F>(f)();
+    } catch (const Error& error) {
+        return error.what();
+    }
+    ADD_FAILURE() << "nothing thrown";
+    return {};
+}
 
 // A case folder: the example settings and a sounding of tests/data/soundings.
 inline void make_case(const std::filesystem::path& folder, const std::string& sounding) {

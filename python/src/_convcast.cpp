@@ -182,7 +182,6 @@ PYBIND11_MODULE(_convcast, m) {
         return list;
     });
     m.def("default_values", [] { return from_settings(api::Settings::defaults()); });
-    m.def("check_values", [](const std::vector<double>& values) { return from_settings(to_settings(values)); });
     m.def("read_settings", [](const py::bytes& data, const std::string& file_name) {
         const std::string content = data;
         api::Settings settings;

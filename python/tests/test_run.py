@@ -99,19 +99,25 @@ def test_bad_settings_raise_with_the_programs_message(example_sounding):
         convcast.run(example_sounding, convcast.Settings(nz=2))
 
 
-def test_arrays_that_are_not_a_sounding_raise_input_error():
-    with pytest.raises(convcast.InputError, match="4 pressures, 3 temperatures and 4 dew points"):
-        convcast.Sounding(BAD_LEVELS[0], BAD_LEVELS[1][:3], BAD_LEVELS[2])
-    with pytest.raises(convcast.InputError, match="level 2 has a temperature of nan"):
-        convcast.Sounding([1000, 900], [20, np.nan], [10, 5])
-    with pytest.raises(convcast.InputError, match="one-dimensional"):
-        convcast.Sounding(np.zeros((2, 2)), np.zeros((2, 2)), np.zeros((2, 2)))
-    with pytest.raises(convcast.InputError):
-        convcast.run(convcast.Sounding([], [], []))
-    with pytest.raises(TypeError):
-        convcast.run("input.dat")
-    with pytest.raises(TypeError):
-        convcast.run(convcast.Sounding(*BAD_LEVELS), {"nz": 81})
+# Calls with what is no sounding (or no settings): the call, the error and the message it raises.
+NOT_A_SOUNDING = [
+    pytest.param(lambda: convcast.Sounding(BAD_LEVELS[0], BAD_LEVELS[1][:3], BAD_LEVELS[2]), convcast.InputError,
+                 "4 pressures, 3 temperatures and 4 dew points", id="lengths differ"),
+    pytest.param(lambda: convcast.Sounding([1000, 900], [20, np.nan], [10, 5]), convcast.InputError,
+                 "level 2 has a temperature of nan", id="nan"),
+    pytest.param(lambda: convcast.Sounding(np.zeros((2, 2)), np.zeros((2, 2)), np.zeros((2, 2))),
+                 convcast.InputError, "one-dimensional", id="two-dimensional"),
+    pytest.param(lambda: convcast.run(convcast.Sounding([], [], [])), convcast.InputError, None, id="no levels"),
+    pytest.param(lambda: convcast.run("input.dat"), TypeError, None, id="file name"),
+    pytest.param(lambda: convcast.run(convcast.Sounding(*BAD_LEVELS), {"nz": 81}), TypeError, None,
+                 id="settings as a dict"),
+]
+
+
+@pytest.mark.parametrize("call,error,match", NOT_A_SOUNDING)
+def test_arrays_that_are_not_a_sounding_raise_input_error(call, error, match):
+    with pytest.raises(error, match=match):
+        call()
 
 
 def test_the_trace_is_the_time_height_section(example_sounding):

@@ -70,21 +70,29 @@ def test_replace_repr_hash_and_immutability():
         s.anything = 1
 
 
-def test_values_a_setting_cannot_hold_are_refused():
-    with pytest.raises(TypeError, match="did you mean cloud_radius_m"):
-        convcast.Settings(cloud_radius=2500)
-    with pytest.raises(TypeError):
-        convcast.Settings().replace(radius_m=1)
-    with pytest.raises(convcast.InputError, match=r"entry 13 \(nz\) is 2.5; expected an integer"):
-        convcast.Settings(nz=2.5)
-    with pytest.raises(convcast.InputError, match="expected an integer"):
-        convcast.Settings(step_count=2 ** 31)
-    with pytest.raises(convcast.InputError, match="finite"):
-        convcast.Settings(dt_s=float("nan"))
-    with pytest.raises(convcast.InputError, match="finite"):
-        convcast.Settings(cloud_radius_m=float("inf"))
-    with pytest.raises(TypeError):
-        convcast.Settings(dt_s="2.0")
+# Settings that cannot be made: how each is made, the error and the message it raises.
+REFUSED_SETTINGS = [
+    pytest.param(lambda: convcast.Settings(cloud_radius=2500), TypeError, "did you mean cloud_radius_m",
+                 id="misspelt name"),
+    pytest.param(lambda: convcast.Settings().replace(radius_m=1), TypeError, None, id="misspelt name replaced"),
+    pytest.param(lambda: convcast.Settings(nz=2.5), convcast.InputError,
+                 r"entry 13 \(nz\) is 2.5; expected an integer", id="fraction"),
+    pytest.param(lambda: convcast.Settings(step_count=2 ** 31), convcast.InputError, "expected an integer",
+                 id="integer too large"),
+    pytest.param(lambda: convcast.Settings(dt_s=float("nan")), convcast.InputError, "finite", id="nan"),
+    pytest.param(lambda: convcast.Settings(cloud_radius_m=float("inf")), convcast.InputError, "finite",
+                 id="infinity"),
+    pytest.param(lambda: convcast.Settings(dt_s="2.0"), TypeError, None, id="text"),
+]
+
+
+@pytest.mark.parametrize("make,error,match", REFUSED_SETTINGS)
+def test_values_a_setting_cannot_hold_are_refused(make, error, match):
+    with pytest.raises(error, match=match):
+        make()
+
+
+def test_a_whole_real_is_taken_as_an_integer_setting():
     assert convcast.Settings(nz=61.0).nz == 61 and isinstance(convcast.Settings(nz=61.0).nz, int)
 
 

@@ -81,17 +81,24 @@ def test_import_tells_what_it_left_out_and_takes_the_top():
     assert "Wyoming TEXT:LIST" in repr(low)
 
 
+# An IGRA file, whose soundings are chosen by number or by date.
+IGRA_SOURCE = SOUNDINGS / "brw_20100601_12z" / "extracted.txt"
+
+
 def test_import_chooses_among_several_soundings():
-    source = SOUNDINGS / "brw_20100601_12z" / "extracted.txt"
-    first = convcast.import_sounding(source, index=1)
+    first = convcast.import_sounding(IGRA_SOURCE, index=1)
     assert first.source.sounding_number == 1
-    assert convcast.import_sounding(source) == first
-    with pytest.raises(convcast.InputError, match="not both"):
-        convcast.import_sounding(source, index=1, date="2010060112")
-    with pytest.raises(convcast.InputError, match="counts from 1"):
-        convcast.import_sounding(source, index=0)
-    with pytest.raises(convcast.InputError, match=str(source)):
-        convcast.import_sounding(source, date=datetime.datetime(1990, 1, 1, 0))
+    assert convcast.import_sounding(IGRA_SOURCE) == first
+
+
+@pytest.mark.parametrize("choice,match", [
+    pytest.param({"index": 1, "date": "2010060112"}, "not both", id="index and date"),
+    pytest.param({"index": 0}, "counts from 1", id="index 0"),
+    pytest.param({"date": datetime.datetime(1990, 1, 1, 0)}, str(IGRA_SOURCE), id="date not in the file"),
+])
+def test_import_refuses_a_choice_it_cannot_make(choice, match):
+    with pytest.raises(convcast.InputError, match=match):
+        convcast.import_sounding(IGRA_SOURCE, **choice)
 
 
 def test_import_errors_are_the_programs():

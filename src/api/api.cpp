@@ -25,6 +25,7 @@
 #include "indices/indices.h"
 #include "indices/kinematics.h"
 #include "sounding/sounding_file.h"
+#include "tools/trace/trace.h"
 
 #ifndef CONVCAST_VERSION
 #define CONVCAST_VERSION "0.1.0"
@@ -96,32 +97,25 @@ constexpr std::array<std::string_view, setting_count> setting_descriptions{{
 }};
 
 // The example case's values, in file order.
-constexpr std::array<double, setting_count> example_values{{
-    0,   0,    1,   25.0, 0,   25.0, 850.0, 0,      15.0,   850.0, 1,   200.0, 81,  2.0, 1800, 3.0, 60.0, 0,
-    60.0, 60.0, 0.0, 1,    21,  0.0,  3.0,   2,      0.0,    0.0,   2.0, 1,     5,   9999.0, 3000.0, 0.1, 6.0, 0,
-    0.9, 0.8,  0.0, 1.0,  1.0, 1.0,  0,     0.0,    0.0,    0.0,   0.0, 0,     0.0, 0.0, 0.0, -1.0, 0.0,
-}};
+const std::array<double, setting_count>& example_values() {
+    static const std::array<double, setting_count> values = [] {
+        std::array<double, setting_count> v{};
+        for (const SettingField& field : setting_fields())
+            v[static_cast<std::size_t>(field.position - 1)] = field.default_value;
+        return v;
+    }();
+    return values;
+}
 
 convcast::Settings to_core(const Settings& settings) {
     convcast::Settings core;
-    for (const SettingField& field : setting_fields()) {
-        const double value = settings.at(field.position);
-        if (const auto* member = std::get_if<std::int32_t convcast::Settings::*>(&field.member))
-            core.*(*member) = static_cast<std::int32_t>(value);
-        else
-            core.*std::get<double convcast::Settings::*>(field.member) = value;
-    }
+    for (const SettingField& field : setting_fields()) assign_setting(core, field, settings.at(field.position));
     return core;
 }
 
 Settings from_core(const convcast::Settings& core) {
     Settings settings;
-    for (const SettingField& field : setting_fields()) {
-        if (const auto* member = std::get_if<std::int32_t convcast::Settings::*>(&field.member))
-            settings.set_at(field.position, core.*(*member));
-        else
-            settings.set_at(field.position, core.*std::get<double convcast::Settings::*>(field.member));
-    }
+    for (const SettingField& field : setting_fields()) settings.set_at(field.position, setting_value(core, field));
     return settings;
 }
 
@@ -159,9 +153,7 @@ const std::array<SettingInfo, setting_count>& setting_list() {
         std::array<SettingInfo, setting_count> l{};
         for (const SettingField& field : setting_fields()) {
             const std::size_t i = static_cast<std::size_t>(field.position - 1);
-            l[i] = SettingInfo{field.position, field.name,
-                               std::holds_alternative<std::int32_t convcast::Settings::*>(field.member),
-                               setting_descriptions[i]};
+            l[i] = SettingInfo{field.position, field.name, field.is_integer(), setting_descriptions[i]};
         }
         return l;
     }();
@@ -169,12 +161,11 @@ const std::array<SettingInfo, setting_count>& setting_list() {
 }
 
 const SettingInfo* find_setting(std::string_view name) {
-    for (const SettingInfo& info : setting_list())
-        if (info.name == name) return &info;
-    return nullptr;
+    const SettingField* field = convcast::find_setting(name);
+    return field ? &setting_list()[static_cast<std::size_t>(field->position - 1)] : nullptr;
 }
 
-Settings::Settings() : values_(example_values) {}
+Settings::Settings() : values_(example_values()) {}
 
 double Settings::get(std::string_view name) const { return at(info_named(name).position); }
 
@@ -383,11 +374,6 @@ std::optional<double> layer_value(double value, double top_km) {
     return top_km > 0 ? std::optional<double>(value) : std::nullopt;
 }
 
-// Mixing ratio (kg/kg) as a content in g/m³, as the diagnostics compute the contents.
-double content_g_m3(double mixing_ratio, double air_density_cgs) {
-    return mixing_ratio * air_density_cgs * 1000.0 * 1000.0;
-}
-
 // Records the column after every `every`-th step and after the last.
 class TraceRecorder {
 public:
@@ -401,19 +387,20 @@ public:
 
     void record(const ModelColumn& c, const ForecastSummary& s) {
         const int step = c.step_number;
-        if (step % every_ != 0 && step != step_count_) return;
-        if (trace_.height_km.empty())
-            for (int k = 1; k <= c.nz; ++k) trace_.height_km.push_back(c.level_height_km[k]);
+        if (!trace_keeps(step, every_, step_count_)) return;
+        const bool first = trace_.height_km.empty();
         ++trace_.steps;
         trace_.step.push_back(step);
-        trace_.time_min.push_back(step * dt_s_ / 60);
+        trace_.time_min.push_back(trace_minutes(step, dt_s_));
         for (int k = 1; k <= c.nz; ++k) {
-            trace_.updraft_ms.push_back(c.updraft[k]);
-            trace_.temperature_excess_k.push_back(c.temperature[k] - c.env_temperature_k[k]);
-            trace_.cloud_water_g_m3.push_back(content_g_m3(c.cloud_water[k], c.air_density_cgs[k]));
-            trace_.rain_g_m3.push_back(content_g_m3(c.rain[k], c.air_density_cgs[k]));
-            trace_.hail_g_m3.push_back(content_g_m3(c.hail[k], c.air_density_cgs[k]));
-            trace_.hail_mean_radius_mm.push_back(c.hail_mean_radius[k] * 10.0);
+            const TraceLevel level = trace_level(c, k);
+            if (first) trace_.height_km.push_back(level.height_km);
+            trace_.updraft_ms.push_back(level.updraft_ms);
+            trace_.temperature_excess_k.push_back(level.temperature_excess_k);
+            trace_.cloud_water_g_m3.push_back(level.cloud_water_g_m3);
+            trace_.rain_g_m3.push_back(level.rain_g_m3);
+            trace_.hail_g_m3.push_back(level.hail_g_m3);
+            trace_.hail_mean_radius_mm.push_back(level.hail_mean_radius_mm);
         }
         constexpr double absent = std::numeric_limits<double>::quiet_NaN();
         trace_.cloud_top_km.push_back(c.cloud_top_km);

@@ -13,6 +13,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "common/run_stop.h"
+#include "common/text_output.h"
 #include "forecast/settings_text.h"
 #include "io/case_run.h"
 #include "io/settings_files.h"
@@ -34,14 +35,8 @@ constexpr cli::CommandText settings_text{
     "Exit status: 0 listed; 1 usage error; 2 FILE is missing or cannot be read as\n"
     "settings.\n"};
 
-// Width of UTF-8 text on a terminal, counted in code points.
-std::size_t display_width(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
 std::string padded(const std::string& text, std::size_t width) {
-    const std::size_t shown = display_width(text);
+    const std::size_t shown = utf8_code_points(text);
     return shown >= width ? text : text + std::string(width - shown, ' ');
 }
 
@@ -55,7 +50,7 @@ std::string settings_listing(const Settings& settings, const std::string& file_n
         values.push_back(setting_value_text(field, setting_value(settings, field)));
         name_width = std::max(name_width, field.name.size());
         value_width = std::max(value_width, values.back().size());
-        unit_width = std::max(unit_width, display_width(field.unit));
+        unit_width = std::max(unit_width, utf8_code_points(field.unit));
         if (setting_value(settings, field) != field.default_value) ++differ;
     }
     std::string text = file_name + ": " + std::to_string(differ) + " of the " + std::to_string(setting_count) +

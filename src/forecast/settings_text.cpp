@@ -27,36 +27,6 @@ bool is_signed_digits(std::string_view item) {
     return true;
 }
 
-// The length of the valid UTF-8 sequence at the start of `text`, 0 if it is none.
-std::size_t utf8_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned code = 0;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1Fu;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0Fu;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07u;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i) & 0x3Fu);
-    }
-    if ((length == 3 && code < 0x800) || (length == 4 && code < 0x10000) || (code >= 0xD800 && code <= 0xDFFF) ||
-        code > 0x10FFFF)
-        return 0;
-    return length;
-}
-
 // UTF-8 text quoted, at most 40 characters, control characters as \xNN.
 std::string quote_utf8(std::string_view text) {
     std::string out = "\"";
@@ -66,7 +36,7 @@ std::string quote_utf8(std::string_view text) {
             out += "...";
             break;
         }
-        const std::size_t length = utf8_length(text);
+        const std::size_t length = utf8_sequence_length(text);
         const auto u = static_cast<unsigned char>(text[0]);
         if (length == 1 && (u < 0x20 || u == 0x7F)) {
             static const char hex[] = "0123456789abcdef";
@@ -91,7 +61,7 @@ std::string quote_settings_line(std::string_view line) {
     bool ascii = true, utf8 = true;
     for (std::size_t i = 0; i < line.size();) {
         if (static_cast<unsigned char>(line[i]) >= 0x80) ascii = false;
-        const std::size_t length = utf8_length(line.substr(i));
+        const std::size_t length = utf8_sequence_length(line.substr(i));
         if (length == 0) {
             utf8 = false;
             break;

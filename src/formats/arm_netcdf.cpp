@@ -11,7 +11,6 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
-#include <type_traits>
 #include <vector>
 
 #include "common/text_output.h"
@@ -20,7 +19,7 @@
 #include "formats/source_value.h"
 
 #ifdef CONVCAST_HAVE_NETCDF
-#include <dlfcn.h>
+#include "formats/loaded_library.h"
 #include <netcdf.h>
 #include <netcdf_mem.h>
 #endif
@@ -71,29 +70,21 @@ struct NetcdfLibrary {
 
 NetcdfLibrary load_netcdf_library() {
     NetcdfLibrary l;
-    void* handle = ::dlopen(CONVCAST_NETCDF_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        l.error = why ? why : CONVCAST_NETCDF_LIBRARY;
-        return l;
-    }
-    auto bind = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-        if (!function && l.error.empty()) l.error = std::string(CONVCAST_NETCDF_LIBRARY) + " lacks " + name;
-    };
-    bind(l.open, "nc_open");
-    bind(l.open_mem, "nc_open_mem");
-    bind(l.close, "nc_close");
-    bind(l.strerror, "nc_strerror");
-    bind(l.inq_att, "nc_inq_att");
-    bind(l.inq_dimlen, "nc_inq_dimlen");
-    bind(l.inq_var, "nc_inq_var");
-    bind(l.inq_varid, "nc_inq_varid");
-    bind(l.get_att_double, "nc_get_att_double");
-    bind(l.get_att_float, "nc_get_att_float");
-    bind(l.get_att_text, "nc_get_att_text");
-    bind(l.get_var_double, "nc_get_var_double");
-    bind(l.get_var_float, "nc_get_var_float");
+    LoadedLibrary library(CONVCAST_NETCDF_LIBRARY, l.error);
+    if (!library.opened()) return l;
+    library.bind(l.open, "nc_open");
+    library.bind(l.open_mem, "nc_open_mem");
+    library.bind(l.close, "nc_close");
+    library.bind(l.strerror, "nc_strerror");
+    library.bind(l.inq_att, "nc_inq_att");
+    library.bind(l.inq_dimlen, "nc_inq_dimlen");
+    library.bind(l.inq_var, "nc_inq_var");
+    library.bind(l.inq_varid, "nc_inq_varid");
+    library.bind(l.get_att_double, "nc_get_att_double");
+    library.bind(l.get_att_float, "nc_get_att_float");
+    library.bind(l.get_att_text, "nc_get_att_text");
+    library.bind(l.get_var_double, "nc_get_var_double");
+    library.bind(l.get_var_float, "nc_get_var_float");
     return l;
 }
 

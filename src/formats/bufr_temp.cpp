@@ -24,14 +24,13 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
-#include <type_traits>
 
 #include "common/number_reader.h"
 #include "formats/readers.h"
 #include "formats/source_value.h"
 
 #ifdef CONVCAST_HAVE_ECCODES
-#include <dlfcn.h>
+#include "formats/loaded_library.h"
 #include <eccodes.h>
 #endif
 
@@ -306,28 +305,20 @@ std::string take_library_message() {
 
 EccodesLibrary load_eccodes_library() {
     EccodesLibrary l;
-    void* handle = ::dlopen(CONVCAST_ECCODES_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!handle) {
-        const char* why = ::dlerror();
-        l.error = why ? why : CONVCAST_ECCODES_LIBRARY;
-        return l;
-    }
-    auto bind = [&](auto& function, const char* name) {
-        function = reinterpret_cast<std::remove_reference_t<decltype(function)>>(::dlsym(handle, name));
-        if (!function && l.error.empty()) l.error = std::string(CONVCAST_ECCODES_LIBRARY) + " lacks " + name;
-    };
-    bind(l.new_from_message, "codes_handle_new_from_message_copy");
-    bind(l.handle_delete, "codes_handle_delete");
-    bind(l.set_long, "codes_set_long");
-    bind(l.get_long, "codes_get_long");
-    bind(l.get_size, "codes_get_size");
-    bind(l.get_length, "codes_get_length");
-    bind(l.get_double_array, "codes_get_double_array");
-    bind(l.get_string, "codes_get_string");
-    bind(l.error_message, "codes_get_error_message");
-    bind(l.default_context, "codes_context_get_default");
-    bind(l.set_logging, "codes_context_set_logging_proc");
-    bind(l.definition_path, "codes_definition_path");
+    LoadedLibrary library(CONVCAST_ECCODES_LIBRARY, l.error);
+    if (!library.opened()) return l;
+    library.bind(l.new_from_message, "codes_handle_new_from_message_copy");
+    library.bind(l.handle_delete, "codes_handle_delete");
+    library.bind(l.set_long, "codes_set_long");
+    library.bind(l.get_long, "codes_get_long");
+    library.bind(l.get_size, "codes_get_size");
+    library.bind(l.get_length, "codes_get_length");
+    library.bind(l.get_double_array, "codes_get_double_array");
+    library.bind(l.get_string, "codes_get_string");
+    library.bind(l.error_message, "codes_get_error_message");
+    library.bind(l.default_context, "codes_context_get_default");
+    library.bind(l.set_logging, "codes_context_set_logging_proc");
+    library.bind(l.definition_path, "codes_definition_path");
     if (l.error.empty()) l.set_logging(l.default_context(), &keep_library_message);
     return l;
 }
@@ -461,10 +452,7 @@ std::string text(codes_handle* h, const std::string& key) {
 
 // A decimal with trailing zeros of the fraction removed ("982.300" -> "982.3").
 ImportedValue trimmed(ImportedValue v) {
-    if (v.text.find('.') == std::string::npos) return v;
-    while (v.text.back() == '0') v.text.pop_back();
-    if (v.text.back() == '.') v.text.pop_back();
-    if (v.text == "-0") v.text = "0";
+    v.text = without_trailing_zeros(std::move(v.text));
     return v;
 }
 
@@ -724,14 +712,10 @@ std::vector<Ascent> gather_ascents(std::string_view content, std::vector<std::st
     return ascents;
 }
 
-// The ascent as a sounding in `out`; throws when its levels cannot be read
-// or used, `out` naming it all the same.
-void ascent_sounding(std::vector<Ascent>& ascents, std::size_t chosen, const ImportOptions& options,
-                               SourceSounding& out) {
-    Ascent& a = ascents[chosen];
-    const std::string name = "message " + std::to_string(a.message) +
-                             (a.subsets > 1 ? ", subset " + std::to_string(a.subset) : "") +
-                             (a.description.empty() ? "" : " (" + a.description + ")");
+// The station and time of the ascent, without its levels.
+SourceSounding ascent_head(const std::vector<Ascent>& ascents, std::size_t chosen) {
+    const Ascent& a = ascents[chosen];
+    SourceSounding out;
     out.format = SourceFormat::bufr_temp;
     out.sounding_number = static_cast<int>(chosen) + 1;
     out.sounding_count = static_cast<int>(ascents.size());
@@ -739,6 +723,17 @@ void ascent_sounding(std::vector<Ascent>& ascents, std::size_t chosen, const Imp
     out.station = a.station;
     out.date = !a.nominal_date.empty() ? a.nominal_date : a.launch_date;
     out.elevation_m = a.elevation_m;
+    return out;
+}
+
+// The levels of the ascent into `out` (its head); throws when they cannot
+// be read or used.
+void read_ascent_levels(std::vector<Ascent>& ascents, std::size_t chosen, const ImportOptions& options,
+                        SourceSounding& out) {
+    Ascent& a = ascents[chosen];
+    const std::string name = "message " + std::to_string(a.message) +
+                             (a.subsets > 1 ? ", subset " + std::to_string(a.subset) : "") +
+                             (a.description.empty() ? "" : " (" + a.description + ")");
     if (!a.fault.empty()) throw ImportError(0, name + ": " + a.fault);
     out.levels = std::move(a.levels);
     explain_unusable(out, options, name, "the message holds the upper part of the ascent only");
@@ -750,8 +745,8 @@ SourceSounding read_bufr_temp(std::string_view content, const ImportOptions& opt
     std::vector<std::string> notes;
     std::vector<Ascent> ascents = gather_ascents(content, notes);
     const std::size_t chosen = choose_ascent(ascents, options);
-    SourceSounding out;
-    ascent_sounding(ascents, chosen, options, out);
+    SourceSounding out = ascent_head(ascents, chosen);
+    read_ascent_levels(ascents, chosen, options, out);
     out.notes = std::move(notes);
     return out;
 }
@@ -760,17 +755,9 @@ std::vector<std::string> read_each_bufr_temp(std::string_view content, const Imp
                                              const SourceVisitor& visit) {
     std::vector<std::string> notes;
     std::vector<Ascent> ascents = gather_ascents(content, notes);
-    for (std::size_t k = 0; k < ascents.size(); ++k) {
-        SourceSounding out;
-        std::string fault;
-        try {
-            ascent_sounding(ascents, k, options, out);
-        } catch (const ImportError& e) {
-            fault = e.what();
-            out.levels.clear();
-        }
-        visit(std::move(out), fault);
-    }
+    visit_each_sounding(
+        ascents.size(), "BUFR TEMP", [&](std::size_t k) { return ascent_head(ascents, k); },
+        [&](std::size_t k, SourceSounding& out) { read_ascent_levels(ascents, k, options, out); }, visit);
     return notes;
 }
 

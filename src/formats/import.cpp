@@ -30,10 +30,14 @@ std::string_view without_bom(std::string_view content) {
     return content;
 }
 
-bool is_netcdf_signature(std::string_view content) {
+}  // namespace
+
+bool import_detail::is_netcdf_signature(std::string_view content) {
     return starts_with(content, std::string_view("CDF\x01", 4)) || starts_with(content, std::string_view("CDF\x02", 4)) ||
            starts_with(content, std::string_view("CDF\x05", 4)) || starts_with(content, "\x89HDF\r\n\x1A\n");
 }
+
+namespace {
 
 // The first line that is neither blank nor a '#' comment, when `skip_comments`.
 std::string_view first_meaningful_line(const std::vector<TextLine>& lines, bool skip_comments) {
@@ -267,14 +271,8 @@ std::string format_input_dat(const ImportedSounding& sounding) {
 std::string format_wind_dat(const ImportedSounding& sounding) {
     std::string out;
     const auto text = [](const std::optional<ImportedValue>& v) { return v ? v->text : std::string("-"); };
-    const auto fixed = [](double v, int decimals) {
-        std::string t = format_fixed(v, decimals);
-        if (t.find('.') != std::string::npos) {
-            while (t.back() == '0') t.pop_back();
-            if (t.back() == '.') t.pop_back();
-        }
-        return t == "-0" ? std::string("0") : t;
-    };
+    // Every finite value gets a point from format_fixed: "-0.000" comes out "0".
+    const auto fixed = [](double v, int decimals) { return without_trailing_zeros(format_fixed(v, decimals)); };
     for (const ImportedWind& w : sounding.winds) {
         out += text(w.pressure_hpa);
         out += ' ';

@@ -135,6 +135,9 @@ std::vector<std::string> read_each_bufr_temp(std::string_view content, const Imp
 // The bytes start with a BUFR message, or with the heading of a bulletin
 // and then one ("BUFR", three bytes of length, an edition of 0 to 4).
 [[nodiscard]] bool is_bufr_signature(std::string_view content);
+// The bytes start with a netCDF signature (classic CDF-1, CDF-2 or CDF-5)
+// or with that of HDF5, which netCDF-4 files have.
+[[nodiscard]] bool is_netcdf_signature(std::string_view content);
 [[nodiscard]] bool looks_like_wyoming_header(std::string_view line);
 [[nodiscard]] bool looks_like_igra2_header(std::string_view line);
 [[nodiscard]] bool looks_like_csv_header(std::string_view line);

@@ -130,4 +130,12 @@ ImportedValue kelvin_to_celsius(const ImportedValue& value) {
     return value_from_double(value.value - 273.15);
 }
 
+std::string without_trailing_zeros(std::string text) {
+    if (text.find('.') == std::string::npos) return text;
+    while (text.back() == '0') text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    if (text == "-0") text = "0";
+    return text;
+}
+
 }  // namespace convcast::import_detail

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "formats/import.h"
@@ -25,6 +26,11 @@ namespace convcast::import_detail {
 
 // mantissa / 10^decimals written exactly: (100840, 2) -> "1008.40".
 [[nodiscard]] ImportedValue value_from_scaled(std::int64_t mantissa, int decimals);
+
+// A decimal text without the trailing zeros of its fraction, and without
+// the point when no fraction is left ("982.300" -> "982.3", "5.000" -> "5"),
+// and "-0.000" as "0". A text without a point is returned as it is.
+[[nodiscard]] std::string without_trailing_zeros(std::string text);
 
 // Unit conversions done on the decimal text, so that no digit is invented:
 // divide by 10^places (Pa -> hPa: 2; a negative count multiplies), and

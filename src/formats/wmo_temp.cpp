@@ -804,17 +804,12 @@ std::vector<std::string> read_each_wmo_temp(std::string_view content, const Impo
                                             const SourceVisitor& visit) {
     Ascents x;
     gather_ascents(content, x);
-    for (std::size_t k = 0; k < x.ascents.size(); ++k) {
-        SourceSounding out = ascent_sounding(x, k);
-        std::string fault;
-        try {
+    visit_each_sounding(
+        x.ascents.size(), "WMO TEMP", [&](std::size_t k) { return ascent_sounding(x, k); },
+        [&](std::size_t k, SourceSounding& out) {
             explain_unusable(out, options, x.ascents[k].describe(), "the file holds parts C and D of the ascent only");
-        } catch (const ImportError& e) {
-            fault = e.what();
-            out.levels.clear();
-        }
-        visit(std::move(out), fault);
-    }
+        },
+        visit);
     return std::move(x.notes);
 }
 

@@ -7,6 +7,7 @@
 #include "common/number_reader.h"
 #include "indices/fields.h"
 #include "indices/kinematics.h"
+#include "indices/reasons.h"
 #include "indices/thermodynamics.h"
 #include "sounding/conditioning.h"
 
@@ -16,6 +17,7 @@ namespace {
 
 using namespace thermo;
 using indices_detail::for_each_value;
+using indices_detail::Reasons;
 
 // The range of levels the formulas are used for.
 constexpr double highest_pressure_hpa = 1200;
@@ -135,24 +137,6 @@ Column build_column(std::span<const double> p, std::span<const double> t_c, std:
         c.z[k] = c.z[k - 1] + gas_constant_dry / gravity * 0.5 * (c.tv[k - 1] + c.tv[k]) * (c.ln_p[k - 1] - c.ln_p[k]);
     return c;
 }
-
-// Collects the reasons of empty values while the record is filled.
-class Reasons {
-public:
-    void add(std::string name, std::string reason) {
-        for (const NullReason& r : list_)
-            if (r.name == name) return;  // the first reason stays
-        list_.push_back({std::move(name), std::move(reason)});
-    }
-    [[nodiscard]] const std::string* find(const std::string& name) const {
-        for (const NullReason& r : list_)
-            if (r.name == name) return &r.reason;
-        return nullptr;
-    }
-
-private:
-    std::vector<NullReason> list_;
-};
 
 // A parcel's temperature along its path: dry-adiabatic (T p^-kappa of its
 // moist air and the mixing ratio kept) up to the LCL, and on the
@@ -585,9 +569,7 @@ void finish(Indices& r, const Reasons& reasons, const std::string& refusal) {
 }  // namespace
 
 const std::string* Indices::reason(std::string_view name) const {
-    for (const NullReason& r : null_reasons)
-        if (r.name == name) return &r.reason;
-    return nullptr;
+    return indices_detail::find_reason(null_reasons, name);
 }
 
 Indices compute_indices(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
@@ -611,22 +593,27 @@ Indices compute_indices(const Sounding& sounding) {
                            sounding.dew_point_c.values());
 }
 
-std::optional<Parcel> level_parcel(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
-                                   std::span<const double> dew_point_c, std::size_t level) {
+void for_each_level_parcel(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
+                           std::span<const double> dew_point_c, const LevelParcelVisitor& visit) {
     std::vector<std::string> notes;
     std::string refusal;
     const std::size_t n = std::min({pressure_hpa.size(), temperature_c.size(), dew_point_c.size()});
     const Column c = build_column(pressure_hpa.first(n), temperature_c.first(n), dew_point_c.first(n), notes, refusal);
-    if (!refusal.empty() || level + 1 >= c.size()) return std::nullopt;
-    std::string why;
-    const std::optional<ParcelCurve> curve = parcel_curve(c.p[level], c.t[level], c.w[level], why);
-    if (!curve) return std::nullopt;
-    Parcel parcel;
-    Reasons reasons;
-    lift(c, *curve, parcel, "parcel", reasons);
-    parcel.path.clear();
-    parcel.path.shrink_to_fit();
-    return parcel;
+    if (!refusal.empty()) return;
+    for (std::size_t level = 0; level + 1 < c.size(); ++level) {
+        const auto parcel = [&]() -> std::optional<Parcel> {
+            std::string why;
+            const std::optional<ParcelCurve> curve = parcel_curve(c.p[level], c.t[level], c.w[level], why);
+            if (!curve) return std::nullopt;
+            Parcel lifted;
+            Reasons reasons;
+            lift(c, *curve, lifted, "parcel", reasons);
+            lifted.path.clear();
+            lifted.path.shrink_to_fit();
+            return lifted;
+        };
+        if (!visit(level, parcel)) return;
+    }
 }
 
 std::vector<double> level_heights(std::span<const double> pressure_hpa, std::span<const double> temperature_c,

@@ -14,6 +14,7 @@
 // the value's name ("lifted_index", "surface.el_pressure_hpa"). Every value
 // that is set is finite.
 
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -99,14 +100,17 @@ struct IndicesReport : Indices {
 [[nodiscard]] Indices compute_indices(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
                                       std::span<const double> dew_point_c);
 
-// The parcel of one level of the levels (level 0 the lowest), lifted with
-// that level's own temperature and dew point through the levels above it,
-// as the surface parcel is lifted from level 0. Its path is left empty.
-// Empty when the level is not among the levels the indices use (see
-// compute_indices) or has no parcel (no water vapour, no LCL).
-[[nodiscard]] std::optional<Parcel> level_parcel(std::span<const double> pressure_hpa,
-                                                 std::span<const double> temperature_c,
-                                                 std::span<const double> dew_point_c, std::size_t level);
+// Visits the levels the indices use (see compute_indices) from the lowest
+// (level 0) up to the one below the top, until `visit` returns false. It is
+// given the level and a function that gives the level's parcel: lifted with
+// that level's own temperature and dew point through the levels above it, as
+// the surface parcel is lifted from level 0, its path left empty; empty when
+// the level has no parcel (no water vapour, no LCL). The levels are read once
+// for all of them.
+using LevelParcelVisitor =
+    std::function<bool(std::size_t level, const std::function<std::optional<Parcel>()>& parcel)>;
+void for_each_level_parcel(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
+                           std::span<const double> dew_point_c, const LevelParcelVisitor& visit);
 
 // The heights (m above the lowest level) of the levels the indices use, by
 // the hypsometric equation as the indices have them; empty when fewer than

@@ -5,6 +5,8 @@
 #include <numbers>
 
 #include "common/number_reader.h"
+#include "indices/fields.h"
+#include "indices/reasons.h"
 #include "indices/thermodynamics.h"
 
 namespace convcast {
@@ -29,11 +31,8 @@ constexpr double effective_search_hpa = 300;
 // A lowest wind this close to the lowest level stands for the wind there.
 constexpr double surface_wind_tolerance_m = 10;
 
-struct Field {
-    std::string_view key, label, unit;
-    int decimals;
-    std::optional<double> Kinematics::*member;
-};
+using Field = indices_detail::Field<std::optional<double> Kinematics::*>;
+using indices_detail::Reasons;
 
 constexpr Field fields[] = {
     {"bulk_shear_0_1_ms", "bulk shear 0-1 km", "m/s", 1, &Kinematics::bulk_shear_0_1_ms},
@@ -69,23 +68,6 @@ constexpr Field fields[] = {
 };
 
 std::string metres(double h) { return number_text(std::round(h), 6) + " m"; }
-
-class Reasons {
-public:
-    void add(const std::string& name, const std::string& reason) {
-        for (const NullReason& r : list_)
-            if (r.name == name) return;
-        list_.push_back({name, reason});
-    }
-    [[nodiscard]] const std::string* find(std::string_view name) const {
-        for (const NullReason& r : list_)
-            if (r.name == name) return &r.reason;
-        return nullptr;
-    }
-
-private:
-    std::vector<NullReason> list_;
-};
 
 // The thermodynamic levels used, with their heights.
 struct Levels {
@@ -256,9 +238,7 @@ HodographPoint wind_components(double direction_deg, double speed_ms) {
 }
 
 const std::string* Kinematics::reason(std::string_view name) const {
-    for (const NullReason& r : null_reasons)
-        if (r.name == name) return &r.reason;
-    return nullptr;
+    return indices_detail::find_reason(null_reasons, name);
 }
 
 Kinematics compute_kinematics(std::span<const double> pressure_hpa, std::span<const double> temperature_c,
@@ -360,18 +340,19 @@ Kinematics compute_kinematics(std::span<const double> pressure_hpa, std::span<co
         no_layer = indices.reason("surface.cape_jkg") ? *indices.reason("surface.cape_jkg")
                                                        : "the sounding has fewer than two levels";
     } else {
-        for (std::size_t i = 0; i + 1 < levels.p.size(); ++i) {
-            if (!bottom && levels.p[i] < levels.p.front() - effective_search_hpa) break;
-            const std::optional<Parcel> parcel = level_parcel(levels.p, levels.t_c, levels.td_c, i);
+        for_each_level_parcel(levels.p, levels.t_c, levels.td_c, [&](std::size_t i, const auto& level_parcel) {
+            if (!bottom && levels.p[i] < levels.p.front() - effective_search_hpa) return false;
+            const std::optional<Parcel> parcel = level_parcel();
             const bool inflow = parcel && parcel->cape_jkg && parcel->cin_jkg &&
                                 *parcel->cape_jkg >= effective_cape_jkg && *parcel->cin_jkg >= effective_cin_jkg;
             if (inflow) {
                 if (!bottom) bottom = i;
                 top = i;
             } else if (bottom) {
-                break;
+                return false;
             }
-        }
+            return true;
+        });
         if (!bottom)
             no_layer = "no parcel of the lowest " + number_text(effective_search_hpa) +
                        " hPa has CAPE >= 100 J/kg and CIN >= -250 J/kg";

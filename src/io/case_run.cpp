@@ -29,15 +29,27 @@ std::string read_run_input(const std::filesystem::path& path, const char* expect
     }
 }
 
-namespace {
+RunInputs run_inputs(const std::filesystem::path& folder, const SettingsChoice& choice) {
+    return {choice.file ? std::filesystem::path(*choice.file) : folder / "in_settings.dat", folder / "input.dat"};
+}
 
-void write_output(const std::filesystem::path& path, const std::string& bytes) {
+std::string settings_file_name(const SettingsChoice& choice) {
+    return choice.file ? *choice.file : std::string("in_settings.dat");
+}
+
+double lowest_level_pressure(const Sounding& sounding) {
+    return sounding.level_count > 0 ? sounding.pressure_hpa[1] : 0;
+}
+
+void write_run_file(const std::filesystem::path& path, const std::string& bytes) {
     try {
         write_file_atomically(path, bytes);
     } catch (const std::exception& e) {
         throw RunStop(StopReason::file_error, e.what());
     }
 }
+
+namespace {
 
 // error.log is emptied first thing in the run, so that a run stopped by its
 // input leaves no entries of an earlier run, and written whole at the end.
@@ -98,41 +110,34 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
         result.case_info = load_case_info(folder, result.notes);
 
         const SettingsChoice& choice = options.settings;
-        const std::filesystem::path settings_path = choice.file ? std::filesystem::path(*choice.file)
-                                                                : folder / "in_settings.dat";
-        const std::string settings_name = choice.file ? *choice.file : std::string("in_settings.dat");
-        Settings settings = read_settings(read_run_input(settings_path, "the 53 run settings"), settings_name,
+        const RunInputs inputs = run_inputs(folder, choice);
+        const std::string settings_name = settings_file_name(choice);
+        Settings settings = read_settings(read_run_input(inputs.settings, settings_expected), settings_name,
                                           result.notes);
-        // The values of --surface depend on the sounding; without it the
-        // settings are checked before the sounding is read, as always.
-        if (!choice.surface) {
-            result.changed_settings = choice.values_for(0);
+        const auto apply_choice = [&](double lowest_pressure_hpa) {
+            result.changed_settings = choice.values_for(lowest_pressure_hpa);
             apply_assignments(settings, result.changed_settings);
             result.settings = settings;
             check_model_settings(settings, settings_name);
-        }
+        };
+        // The values of --surface depend on the sounding; without it the
+        // settings are checked before the sounding is read, as always.
+        if (!choice.surface) apply_choice(0);
 
-        const std::string sounding_text =
-            read_run_input(folder / "input.dat", "the sounding: pressure, temperature, dew point per level");
+        const std::string sounding_text = read_run_input(inputs.sounding, sounding_expected);
         SoundingReadEnd end;
         const Sounding sounding = read_sounding_levels(sounding_text, &end);
         note_sounding_end(end, sounding, result.notes);
         result.sounding = sounding;
-        if (choice.surface) {
-            // A sounding without levels is refused by the validation; its top is then of no use.
-            result.changed_settings = choice.values_for(sounding.level_count > 0 ? sounding.pressure_hpa[1] : 0);
-            apply_assignments(settings, result.changed_settings);
-            result.settings = settings;
-            check_model_settings(settings, settings_name);
-        }
+        if (choice.surface) apply_choice(lowest_level_pressure(sounding));
 
         ForecastOptions forecast_options = options;
         forecast_options.settings_name = settings_name;
         const Forecast f = forecast(settings, sounding, forecast_options);
         take_forecast(f, result);
         try {
-            if (f.profile_built) write_output(folder / "fort.99", profile_trace_bytes(f.profile_trace));
-            if (f.has_report()) write_output(folder / "output.dat", f.report);
+            if (f.profile_built) write_run_file(folder / "fort.99", profile_trace_bytes(f.profile_trace));
+            if (f.has_report()) write_run_file(folder / "output.dat", f.report);
         } catch (const RunStop&) {
             log.write(f.log_entries);  // no completion line: the run did not reach its end
             throw;

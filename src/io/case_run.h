@@ -50,6 +50,29 @@ struct RunResult {
 // (and its folder when it is missing) and `expected`, what it should hold.
 [[nodiscard]] std::string read_run_input(const std::filesystem::path& path, const char* expected);
 
+// What the settings file and input.dat hold, as read_run_input names it.
+inline constexpr const char* settings_expected = "the 53 run settings";
+inline constexpr const char* sounding_expected = "the sounding: pressure, temperature, dew point per level";
+
+// The files a run of `folder` reads: the settings file (the choice's, or the
+// folder's in_settings.dat) and input.dat.
+struct RunInputs {
+    std::filesystem::path settings;
+    std::filesystem::path sounding;
+};
+[[nodiscard]] RunInputs run_inputs(const std::filesystem::path& folder, const SettingsChoice& choice);
+
+// The settings file's name in messages: the choice's file as given, or in_settings.dat.
+[[nodiscard]] std::string settings_file_name(const SettingsChoice& choice);
+
+// The pressure of the sounding's lowest level, where --surface's adjustments
+// start; 0 for a sounding without levels (refused by the validation, so that
+// its value is of no use).
+[[nodiscard]] double lowest_level_pressure(const Sounding& sounding);
+
+// Writes a file of a run whole; throws RunStop(file_error) when it cannot.
+void write_run_file(const std::filesystem::path& path, const std::string& bytes);
+
 // case.json of `folder`: nothing when there is none; a note in `notes` when it
 // cannot be read.
 [[nodiscard]] std::optional<CaseInfo> load_case_info(const std::filesystem::path& folder,

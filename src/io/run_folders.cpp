@@ -16,9 +16,6 @@ namespace convcast {
 
 namespace {
 
-constexpr const char* settings_expected = "the 53 run settings";
-constexpr const char* sounding_expected = "the sounding: pressure, temperature, dew point per level";
-
 // The number before the unit at the end of a report line ("...: 14.2 км").
 double value_before_unit(std::string_view line) {
     const std::size_t colon = line.rfind(':');
@@ -55,11 +52,7 @@ void write_if_changed(const std::filesystem::path& path, const std::string& byte
             // unreadable: written anew below
         }
     }
-    try {
-        write_file_atomically(path, bytes);
-    } catch (const std::exception& e) {
-        throw RunStop(StopReason::file_error, e.what());
-    }
+    write_run_file(path, bytes);
 }
 
 std::filesystem::file_time_type modified(const std::filesystem::path& path, bool& exists) {
@@ -110,10 +103,6 @@ std::optional<ForecastSummary> read_report(std::string_view bytes) {
     return s;
 }
 
-RunInputs run_inputs(const std::filesystem::path& folder, const SettingsChoice& choice) {
-    return {choice.file ? std::filesystem::path(*choice.file) : folder / "in_settings.dat", folder / "input.dat"};
-}
-
 bool report_is_newer(const std::filesystem::path& report_folder, const RunInputs& inputs) {
     bool exists = false;
     const auto report = modified(report_folder / "output.dat", exists);
@@ -128,14 +117,13 @@ bool report_is_newer(const std::filesystem::path& report_folder, const RunInputs
 void prepare_run_folder(const std::filesystem::path& case_folder, const std::filesystem::path& run_folder,
                         const SettingsChoice& choice, const SettingAssignment& varied) {
     const RunInputs inputs = run_inputs(case_folder, choice);
-    const std::string settings_name = choice.file ? *choice.file : std::string("in_settings.dat");
+    const std::string settings_name = settings_file_name(choice);
     const std::string settings_text = read_run_input(inputs.settings, settings_expected);
     (void)read_settings(settings_text, settings_name);  // its faults first, as in the plain run
     const std::string sounding_text = read_run_input(inputs.sounding, sounding_expected);
     const Sounding sounding = read_sounding_levels(sounding_text);
 
-    std::vector<SettingAssignment> values =
-        choice.values_for(sounding.level_count > 0 ? sounding.pressure_hpa[1] : 0);
+    std::vector<SettingAssignment> values = choice.values_for(lowest_level_pressure(sounding));
     values.push_back(varied);
     const std::string settings_bytes = settings_text_with_values(settings_text, values, settings_name);
 
@@ -159,12 +147,10 @@ RunResult recall_run(const std::filesystem::path& folder, const SettingsChoice& 
     try {
         result.case_info = load_case_info(folder, result.notes);
         const RunInputs inputs = run_inputs(folder, choice);
-        const std::string settings_name = choice.file ? *choice.file : std::string("in_settings.dat");
+        const std::string settings_name = settings_file_name(choice);
         Settings settings = read_settings(read_run_input(inputs.settings, settings_expected), settings_name);
         result.sounding = read_sounding_levels(read_run_input(inputs.sounding, sounding_expected));
-        const double lowest =
-            choice.surface && result.sounding->level_count > 0 ? result.sounding->pressure_hpa[1] : 0;
-        result.changed_settings = choice.values_for(lowest);
+        result.changed_settings = choice.values_for(lowest_level_pressure(*result.sounding));
         apply_assignments(settings, result.changed_settings);
         result.settings = settings;
         const std::optional<ForecastSummary> summary = read_report(read_file(folder / "output.dat"));

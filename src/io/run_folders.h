@@ -27,14 +27,6 @@ namespace convcast {
 void prepare_run_folder(const std::filesystem::path& case_folder, const std::filesystem::path& run_folder,
                         const SettingsChoice& choice, const SettingAssignment& varied);
 
-// The files a run of `folder` reads: the settings file (the choice's, or the
-// folder's in_settings.dat) and input.dat.
-struct RunInputs {
-    std::filesystem::path settings;
-    std::filesystem::path sounding;
-};
-[[nodiscard]] RunInputs run_inputs(const std::filesystem::path& folder, const SettingsChoice& choice);
-
 // True when `report_folder`/output.dat exists and is newer than both inputs.
 [[nodiscard]] bool report_is_newer(const std::filesystem::path& report_folder, const RunInputs& inputs);
 

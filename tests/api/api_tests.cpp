@@ -25,6 +25,7 @@ namespace api = convcast::api;
 namespace fs = std::filesystem;
 using ::testing::HasSubstr;
 using ::testing::StartsWith;
+using convcast::testing::thrown_message;
 
 fs::path reference_dir(const std::string& name) {
     return convcast::testing::source_dir() / "tests" / "cases" / "reference" / name;
@@ -81,12 +82,7 @@ TEST(ApiSettings, SetByNameAndRefuseWhatTheSettingCannotHold) {
     EXPECT_THROW(s.set("radius", 1), std::out_of_range);
     EXPECT_THROW((void)s.get("radius"), std::out_of_range);
     EXPECT_THROW((void)s.at(54), std::out_of_range);
-    try {
-        s.set("nz", 2.5);
-        ADD_FAILURE() << "2.5 levels accepted";
-    } catch (const api::InputError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("entry 13 (nz) is 2.5"));
-    }
+    EXPECT_THAT(thrown_message<api::InputError>([&] { s.set("nz", 2.5); }), HasSubstr("entry 13 (nz) is 2.5"));
     EXPECT_THROW(s.set("step_count", 3e9), api::InputError);
     EXPECT_THROW(s.set("dt_s", std::numeric_limits<double>::quiet_NaN()), api::InputError);
     EXPECT_EQ(s.get("nz"), 61);  // unchanged by the refused values
@@ -98,13 +94,9 @@ TEST(ApiSettings, ReadErrorsAreThePrograms) {
     const std::size_t at = bytes.find("\r\n81\r\n");
     ASSERT_NE(at, std::string::npos);
     bytes.replace(at, 6, "\r\n81.0\r\n");
-    try {
-        (void)api::read_settings(bytes);
-        ADD_FAILURE() << "read";
-    } catch (const api::InputError& e) {
-        EXPECT_EQ(std::string(e.what()), "in_settings.dat:39: entry 13 (nz): found \"81.0\", expected an integer "
-                                         "(digits, no decimal point or exponent)");
-    }
+    EXPECT_EQ(thrown_message<api::InputError>([&] { (void)api::read_settings(bytes); }),
+              "in_settings.dat:39: entry 13 (nz): found \"81.0\", expected an integer "
+              "(digits, no decimal point or exponent)");
     EXPECT_THROW((void)api::read_settings_file("/nonexistent/in_settings.dat"), api::FileError);
 }
 
@@ -289,12 +281,10 @@ TEST(ApiImport, EveryTextFormatGivesTheStoredInputDat) {
         EXPECT_EQ(api::import_sounding(convcast::testing::slurp(folder / c.source)).sounding, imported.sounding)
             << c.name;
     }
-    try {
-        (void)api::import_sounding_file((convcast::testing::example_case() / "in_settings.dat").string());
-        ADD_FAILURE() << "settings imported as a sounding";
-    } catch (const api::InputError& e) {
-        EXPECT_THAT(e.what(), HasSubstr("in_settings.dat: line 1: found"));
-    }
+    EXPECT_THAT(thrown_message<api::InputError>([] {
+                    (void)api::import_sounding_file((convcast::testing::example_case() / "in_settings.dat").string());
+                }),
+                HasSubstr("in_settings.dat: line 1: found"));
     api::ImportOptions both;
     both.index = 1;
     both.date = "2010060112";

@@ -10,7 +10,7 @@
 #include "forecast/settings_fixture.h"
 #include "formats/json_reader.h"
 #include "test_support.h"
-#include "tools/trace/program.h"
+#include "program.h"
 
 namespace convcast {
 namespace {

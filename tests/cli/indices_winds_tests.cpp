@@ -9,7 +9,7 @@
 
 #include "formats/json_reader.h"
 #include "test_support.h"
-#include "tools/trace/program.h"
+#include "program.h"
 
 namespace convcast {
 namespace {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "test_support.h"
-#include "tools/trace/program.h"
+#include "program.h"
 
 namespace convcast {
 namespace {

@@ -21,7 +21,7 @@
 #include "forecast/settings_text.h"
 #include "test_support.h"
 #include "tools/batch/readers.h"
-#include "tools/trace/program.h"
+#include "program.h"
 
 extern char** environ;
 

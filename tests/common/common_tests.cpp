@@ -129,12 +129,8 @@ TEST(Text, Cp1251RefusesOtherCharactersAndMalformedUtf8WithThePosition) {
         {"\xF5\x80\x80\x80", "not valid UTF-8 at byte 0 (0xF5)"}, // no such lead byte
     };
     for (const RefusedTextCase& c : cases) {
-        try {
-            (void)to_cp1251(c.utf8);
-            ADD_FAILURE() << "no error, expected " << c.message;
-        } catch (const std::invalid_argument& e) {
-            EXPECT_THAT(e.what(), ::testing::HasSubstr(c.message));
-        }
+        EXPECT_THAT(testing::thrown_message<std::invalid_argument>([&] { (void)to_cp1251(c.utf8); }),
+                    ::testing::HasSubstr(c.message));
     }
 }
 

@@ -162,12 +162,8 @@ TEST(EnvironmentLookup, AnswersInsideTheProfileAndRefusesOutside) {
 
     EXPECT_THROW((void)lookup.environment_temperature_at(-1), std::out_of_range);
     EXPECT_THROW((void)lookup.environment_pressure_at(2000.5), std::out_of_range);
-    try {
-        (void)lookup.environment_humidity_at(2000.5);
-        ADD_FAILURE() << "no error above the profile";
-    } catch (const std::out_of_range& error) {
-        EXPECT_STREQ(error.what(), "environment asked at 2000.5 m, outside the profile");
-    }
+    EXPECT_EQ(testing::thrown_message<std::out_of_range>([&] { (void)lookup.environment_humidity_at(2000.5); }),
+              "environment asked at 2000.5 m, outside the profile");
 }
 
 TEST(EnvironmentProfile, ExampleCaseTraceMatchesItsProfile) {

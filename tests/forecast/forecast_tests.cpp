@@ -4,7 +4,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <array>
 #include <stdexcept>
 #include <thread>
 #include <vector>
@@ -16,6 +15,7 @@
 #include "forecast/settings_fixture.h"
 #include "forecast/settings_text.h"
 #include "sounding/sounding_file.h"
+#include "sounding_fixture.h"
 #include "test_support.h"
 
 namespace convcast {
@@ -23,6 +23,8 @@ namespace {
 
 using ::testing::HasSubstr;
 using ::testing::Not;
+using testing::thrown_message;
+using testing::sounding_of;
 
 Settings example_settings() { return read_settings(testing::slurp(testing::example_case() / "in_settings.dat")); }
 Sounding observed(const std::string& name) {
@@ -30,13 +32,7 @@ Sounding observed(const std::string& name) {
 }
 
 TEST(Forecast, AnUnusableSoundingGivesItsEntriesAndNoReport) {
-    Sounding sounding(3);
-    const double levels[3][3] = {{1000, 20, 10}, {1000, 19, 9}, {850, 10, 5}};
-    for (int k = 1; k <= 3; ++k) {
-        sounding.pressure_hpa[k] = levels[k - 1][0];
-        sounding.temperature_c[k] = levels[k - 1][1];
-        sounding.dew_point_c[k] = levels[k - 1][2];
-    }
+    const Sounding sounding = sounding_of({{1000, 20, 10}, {1000, 19, 9}, {850, 10, 5}});
     const Forecast f = forecast(example_settings(), sounding);
     EXPECT_EQ(f.outcome, RunOutcome::input_error);
     EXPECT_THAT(f.message, HasSubstr("input.dat: the sounding is unusable"));
@@ -84,16 +80,6 @@ TEST(Forecast, ManyThreadsAtOnceGiveWhatOneGives) {
         EXPECT_EQ(together[i].log_entries, a.log_entries);
         EXPECT_EQ(together[i].profile_trace.size(), a.profile_trace.size());
     }
-}
-
-Sounding sounding_of(const std::vector<std::array<double, 3>>& levels) {
-    Sounding sounding(static_cast<int>(levels.size()));
-    for (int k = 1; k <= sounding.level_count; ++k) {
-        sounding.pressure_hpa[k] = levels[static_cast<std::size_t>(k - 1)][0];
-        sounding.temperature_c[k] = levels[static_cast<std::size_t>(k - 1)][1];
-        sounding.dew_point_c[k] = levels[static_cast<std::size_t>(k - 1)][2];
-    }
-    return sounding;
 }
 
 // The example sounding with every value changed by `change`.
@@ -268,7 +254,7 @@ TEST(LogWarnings, AnUnstableRunCountsItsWarning) {
 
 TEST(LogWarnings, WarningsBeforeAStopAreKept) {
     // A hot first level, then a sounding too long for the profile with thinning off.
-    std::vector<std::array<double, 3>> levels;
+    std::vector<SoundingLevel> levels;
     for (int k = 0; k < 60; ++k) levels.push_back({1000.0 - 10 * k, (k == 0 ? 52.0 : 20.0 - k), -40.0 - k});
     Settings settings = example_settings();
     settings.thinning_on = 0;
@@ -333,25 +319,17 @@ TEST(UnitNotes, AHeightMessageWithoutKelvinHasNoHint) {
     c.temperature_c[2] = 15;
     c.height_m[1] = 0;
     c.height_m[2] = -5;
-    try {
-        check_heights_rise(c);
-        ADD_FAILURE() << "no error";
-    } catch (const RunStop& stop) {
-        EXPECT_THAT(stop.what(), Not(HasSubstr("kelvin")));
-        EXPECT_THAT(stop.what(), HasSubstr("is not physically possible"));
-    }
+    const std::string air = thrown_message<RunStop>([&] { check_heights_rise(c); });
+    EXPECT_THAT(air, Not(HasSubstr("kelvin")));
+    EXPECT_THAT(air, HasSubstr("is not physically possible"));
     c.temperature_c[1] = 293.15;
-    try {
-        check_heights_rise(c);
-        ADD_FAILURE() << "no error";
-    } catch (const RunStop& stop) {
-        EXPECT_THAT(stop.what(), HasSubstr("the temperatures, up to 293.15 C, look like kelvin"));
-    }
+    EXPECT_THAT(thrown_message<RunStop>([&] { check_heights_rise(c); }),
+                HasSubstr("the temperatures, up to 293.15 C, look like kelvin"));
 }
 
 // A sounding of `n` levels 0.75 hPa apart: none a standard level, all close.
 Sounding many_levels(int n) {
-    std::vector<std::array<double, 3>> levels;
+    std::vector<SoundingLevel> levels;
     for (int i = 0; i < n; ++i) levels.push_back({999.0 - i * 0.75, 20 - i * 0.01, 10 - i * 0.01});
     return sounding_of(levels);
 }

@@ -21,6 +21,7 @@ namespace {
 
 using ::testing::HasSubstr;
 using testing::settings_text;
+using testing::thrown_message;
 
 std::string message_of(const std::string& text) {
     try {
@@ -117,13 +118,9 @@ TEST(Settings, ModelSettingsThatWouldBreakTheRunAreRefused) {
     };
     for (const auto& c : cases) {
         const Settings s = read_settings(settings_text(c.overrides));
-        try {
-            check_model_settings(s);
-            ADD_FAILURE() << "accepted: " << c.named;
-        } catch (const RunStop& stop) {
-            EXPECT_THAT(stop.what(), HasSubstr(c.named));
-            EXPECT_THAT(stop.what(), HasSubstr("in_settings.dat"));
-        }
+        const std::string message = thrown_message<RunStop>([&] { check_model_settings(s); });
+        EXPECT_THAT(message, HasSubstr(c.named));
+        EXPECT_THAT(message, HasSubstr("in_settings.dat"));
     }
 }
 
@@ -208,12 +205,8 @@ TEST(SettingsWriter, RealsHaveTheirShortestTextAndADecimalPoint) {
 TEST(SettingsWriter, RefusesARealTheFileCannotHold) {
     Settings s;
     s.cloud_radius_m = std::numeric_limits<double>::quiet_NaN();
-    try {
-        (void)settings_file_bytes(s);
-        ADD_FAILURE() << "NaN written";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_THAT(e.what(), HasSubstr("entry 33 (cloud_radius_m)"));
-    }
+    EXPECT_THAT(thrown_message<std::invalid_argument>([&] { (void)settings_file_bytes(s); }),
+                HasSubstr("entry 33 (cloud_radius_m)"));
     s.cloud_radius_m = 3000;
     s.dt_s = -std::numeric_limits<double>::infinity();
     EXPECT_THROW((void)settings_file_bytes(s), std::invalid_argument);

@@ -15,6 +15,7 @@ namespace {
 
 using testing::slurp;
 using testing::soundings_dir;
+using testing::thrown_message;
 
 std::filesystem::path data_dir() { return testing::source_dir() / "tests" / "data"; }
 
@@ -166,12 +167,8 @@ TEST(ImportCsv, ColumnsWithoutUnitHoldingPascalsOrKelvinsAreRefusedByName) {
          "a unit is read as C: name its unit in the header, e.g. \"dwpt_K\" or \"dwpt (K)\""},
     };
     for (const auto& c : cases) {
-        try {
-            (void)import_sounding(c.csv, ImportOptions{});
-            ADD_FAILURE() << "imported " << c.csv;
-        } catch (const ImportError& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_EQ(thrown_message<ImportError>([&] { (void)import_sounding(c.csv, ImportOptions{}); }), c.message)
+            << c.csv;
     }
     // The headers the message suggests are read, as is a column in hPa and C.
     const struct {
@@ -204,15 +201,11 @@ TEST(ImportRules, TooFewLevelsOfATopDownSourceSaySo) {
                             "  500.00,   5000.00, -10.00, -20.00,  0.00,  0.00\n"
                             "  850.00,   1500.00,  10.00,   5.00,  0.00,  0.00\n"
                             " 1000.00,    100.00,  20.00,  10.00,  0.00,  0.00\n%END%\n";
-    try {
-        (void)import_sounding(spc, ImportOptions{});
-        ADD_FAILURE() << "imported";
-    } catch (const ImportError& e) {
-        EXPECT_NE(std::string(e.what()).find("a sounding needs at least 2; the pressures rise down the file: the "
-                                             "sounding looks listed from the top down"),
-                  std::string::npos)
-            << e.what();
-    }
+    const std::string message = thrown_message<ImportError>([&] { (void)import_sounding(spc, ImportOptions{}); });
+    EXPECT_NE(message.find("a sounding needs at least 2; the pressures rise down the file: the sounding looks listed "
+                           "from the top down"),
+              std::string::npos)
+        << message;
 }
 
 }  // namespace

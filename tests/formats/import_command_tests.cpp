@@ -3,48 +3,37 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <sstream>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 #include "formats/import.h"
 #include "io/case_info.h"
+#include "program.h"
 #include "test_support.h"
 
 namespace convcast {
 namespace {
 
+using testing::ProgramRun;
 using testing::ScratchDir;
+using testing::shell_quoted;
 using testing::slurp;
 using testing::soundings_dir;
 using testing::spit;
 
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-// Runs "convcast import ARGS" in `folder`, stderr kept.
-Outcome run_import(const std::filesystem::path& folder, const std::string& args) {
-    const std::string command = "cd '" + folder.string() + "' && '" + testing::convcast_binary().string() +
-                                "' import " + args + " 2> stderr.txt";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(folder / "stderr.txt")};
-}
-
-std::string quoted(const std::filesystem::path& p) {
-    std::string out = "'";
-    out += p.string();
-    out += '\'';
-    return out;
+// Runs "convcast import ARGS" in `folder`; the console output is kept in
+// `folder`/console, out of the way of the files that the import writes.
+ProgramRun run_import(const std::filesystem::path& folder, const std::string& args) {
+    const std::filesystem::path console = folder / "console";
+    std::filesystem::create_directories(console);
+    return testing::run_program_line(folder, "import " + args, console);
 }
 
 TEST(ImportCommand, WritesInputDatInTheCurrentFolderAndReportsLeftOutLevels) {
     ScratchDir dir;
     const std::filesystem::path case_dir = soundings_dir() / "tfx_19960627_00z";
-    const Outcome o = run_import(dir.path(), quoted(case_dir / "source.txt"));
+    const ProgramRun o = run_import(dir.path(), shell_quoted((case_dir / "source.txt").string()));
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(slurp(dir / "input.dat"), slurp(case_dir / "input.dat"));
     const std::string source = (case_dir / "source.txt").string();
@@ -61,7 +50,7 @@ TEST(ImportCommand, WritesInputDatInTheCurrentFolderAndReportsLeftOutLevels) {
 TEST(ImportCommand, OptionsChooseOutputTopAndSounding) {
     ScratchDir dir;
     spit(dir / "two.csv", "p,t,td\n1000,20,10\n850,10,5\n700,0,-5\n");
-    Outcome o = run_import(dir.path(), "two.csv -o out.dat --top 800");
+    ProgramRun o = run_import(dir.path(), "two.csv -o out.dat --top 800");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(slurp(dir / "out.dat"), "1000 20 10\n850 10 5\n");
     EXPECT_FALSE(std::filesystem::exists(dir / "input.dat"));
@@ -90,7 +79,7 @@ TEST(ImportCommand, FailedImportLeavesTheExistingOutputUntouched) {
     for (const auto& b : bad) {
         spit(dir / "input.dat", previous);
         spit(dir / b.file, b.content);
-        const Outcome o = run_import(dir.path(), b.file);
+        const ProgramRun o = run_import(dir.path(), b.file);
         EXPECT_EQ(o.status, 2) << b.file << ": " << o.err;
         EXPECT_EQ(o.err.rfind(b.message, 0), 0u) << o.err;
         EXPECT_EQ(slurp(dir / "input.dat"), previous) << b.file;
@@ -98,13 +87,13 @@ TEST(ImportCommand, FailedImportLeavesTheExistingOutputUntouched) {
     // Nothing but input.dat and the sources: no temporary file left behind.
     int files = 0;
     for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(dir.path())) ++files;
-    EXPECT_EQ(files, 5);  // input.dat, stderr.txt and the three sources
+    EXPECT_EQ(files, 5);  // input.dat, the console folder and the three sources
 }
 
 TEST(ImportCommand, OptionsTakeTheirValueInlineAndDoubleDashEndsThem) {
     ScratchDir dir;
     spit(dir / "-odd.csv", "p,t,td\n1000,20,10\n850,10,5\n700,0,-5\n");
-    const Outcome o = run_import(dir.path(), "--output=out.dat --top=800 -- -odd.csv");
+    const ProgramRun o = run_import(dir.path(), "--output=out.dat --top=800 -- -odd.csv");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(slurp(dir / "out.dat"), "1000 20 10\n850 10 5\n");
     EXPECT_NE(o.err.find("convcast: -odd.csv: 2 levels (CSV) written to out.dat\n"), std::string::npos) << o.err;
@@ -131,7 +120,7 @@ TEST(ImportCommand, UsageErrorsExitWithOne) {
         {"./input.dat -o input.dat", "'input.dat' is the file being imported"},
     };
     for (const auto& c : cases) {
-        const Outcome o = run_import(dir.path(), c.args);
+        const ProgramRun o = run_import(dir.path(), c.args);
         EXPECT_EQ(o.status, 1) << c.args;
         EXPECT_EQ(o.err.rfind("convcast import: ", 0), 0u) << o.err;
         EXPECT_NE(o.err.find(c.message), std::string::npos) << c.args << ": " << o.err;
@@ -139,7 +128,7 @@ TEST(ImportCommand, UsageErrorsExitWithOne) {
     }
     EXPECT_EQ(slurp(dir / "input.dat"), "p,t,td\n1000,20,10\n900,15,5\n");
 
-    const Outcome help = run_import(dir.path(), "--help > help.txt");
+    const ProgramRun help = run_import(dir.path(), "--help > help.txt");
     EXPECT_EQ(help.status, 0);
     EXPECT_EQ(help.err, "");
     EXPECT_EQ(slurp(dir / "help.txt").rfind("usage: convcast import FILE", 0), 0u);
@@ -149,13 +138,13 @@ TEST(ImportCommand, SourceThatCannotBeReadExitsWithTwoAndOutputThatCannotBeWritt
     ScratchDir dir;
     spit(dir / "two.csv", "p,t,td\n1000,20,10\n850,10,5\n");
 
-    const Outcome missing = run_import(dir.path(), "absent.txt");
+    const ProgramRun missing = run_import(dir.path(), "absent.txt");
     EXPECT_EQ(missing.status, 2);
     EXPECT_EQ(missing.err.rfind("convcast: ", 0), 0u);
     EXPECT_NE(missing.err.find("absent.txt"), std::string::npos) << missing.err;
     EXPECT_FALSE(std::filesystem::exists(dir / "input.dat"));
 
-    const Outcome unwritable = run_import(dir.path(), "two.csv -o no_folder/input.dat");
+    const ProgramRun unwritable = run_import(dir.path(), "two.csv -o no_folder/input.dat");
     EXPECT_EQ(unwritable.status, 4) << unwritable.err;
     EXPECT_EQ(unwritable.err.rfind("convcast: ", 0), 0u) << unwritable.err;
     EXPECT_NE(unwritable.err.find("no_folder/input.dat"), std::string::npos) << unwritable.err;
@@ -210,7 +199,7 @@ TEST(ImportAllCommand, EachFolderHoldsWhatIndexNGives) {
             spit(file, c.content);
         }
         SCOPED_TRACE(file.filename().string());
-        const Outcome o = run_import(dir.path(), quoted(file) + " --all --into cases");
+        const ProgramRun o = run_import(dir.path(), shell_quoted(file.string()) + " --all --into cases");
         ASSERT_EQ(o.status, 0) << o.err;
         std::vector<std::string> folders;
         for (const auto& entry : std::filesystem::directory_iterator(dir / "cases"))
@@ -231,7 +220,8 @@ TEST(ImportAllCommand, EachFolderHoldsWhatIndexNGives) {
         }
         for (int n = 1; n <= c.soundings; ++n) {
             const std::string ref = "ref" + std::to_string(n) + ".dat";
-            const Outcome one = run_import(dir.path(), quoted(file) + " --index " + std::to_string(n) + " -o " + ref);
+            const ProgramRun one =
+                run_import(dir.path(), shell_quoted(file.string()) + " --index " + std::to_string(n) + " -o " + ref);
             ASSERT_EQ(one.status, 0) << one.err;
             chosen.push_back(slurp(dir / ref));
         }
@@ -246,7 +236,7 @@ TEST(ImportAllCommand, NamesMeetWithSuffixesAndCaseJsonTellsWhatWasLeftOut) {
     const std::string igra2 = slurp(soundings_dir() / "brw_20100601_12z" / "extracted.txt");
     spit(dir / "igra2.txt", igra2 + igra2 + igra2);
     spit(dir / "mine.dat", "# my settings\n");
-    const Outcome o = run_import(dir.path(), "igra2.txt --all --into cases --settings mine.dat");
+    const ProgramRun o = run_import(dir.path(), "igra2.txt --all --into cases --settings mine.dat");
     ASSERT_EQ(o.status, 0) << o.err;
     for (const char* name : {"USM00070026_2010060112", "USM00070026_2010060112_2", "USM00070026_2010060112_3"}) {
         SCOPED_TRACE(name);
@@ -266,9 +256,7 @@ TEST(ImportAllCommand, NamesMeetWithSuffixesAndCaseJsonTellsWhatWasLeftOut) {
     ScratchDir other;
     spit(other / "igra2.txt", igra2);
     ASSERT_EQ(run_import(other.path(), "igra2.txt --all --into cases").status, 0);
-    const std::string init = "cd '" + other.path().string() + "' && '" + testing::convcast_binary().string() +
-                             "' init fresh 2> /dev/null";
-    ASSERT_EQ(std::system(init.c_str()), 0);
+    ASSERT_EQ(testing::run_program(other.path(), {"init", "fresh"}, other / "console").status, 0);
     EXPECT_EQ(slurp(other / "cases" / "USM00070026_2010060112" / "in_settings.dat"),
               slurp(other / "fresh" / "in_settings.dat"));
 }
@@ -281,7 +269,7 @@ TEST(ImportAllCommand, RefusesToOverwriteWithoutForceAndSkipsUnusableSoundings) 
     one_level.replace(32, 4, "   1");
     one_level.replace(13, 4, "2011");
     spit(dir / "igra2.txt", igra2 + one_level);
-    Outcome o = run_import(dir.path(), "igra2.txt --all --into cases");
+    ProgramRun o = run_import(dir.path(), "igra2.txt --all --into cases");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("convcast: igra2.txt: sounding 2 (USM00070026 2011-06-01 12Z): skipped: 1 level with "
                          "pressure, temperature and dew point at or below the top (100 hPa); a sounding needs at least 2\n"),
@@ -325,7 +313,7 @@ TEST(ImportAllCommand, ListPrintsOneAlignedLineASounding) {
         if (c.needs_bufr && !bufr_supported()) continue;
         SCOPED_TRACE(c.file.filename().string());
         ScratchDir dir;
-        const Outcome o = run_import(dir.path(), quoted(c.file) + " --list > list.txt");
+        const ProgramRun o = run_import(dir.path(), shell_quoted(c.file.string()) + " --list > list.txt");
         ASSERT_EQ(o.status, 0) << o.err;
         const std::vector<std::string> lines = lines_of(slurp(dir / "list.txt"));
         ASSERT_EQ(lines.size(), c.soundings + 1);
@@ -336,8 +324,8 @@ TEST(ImportAllCommand, ListPrintsOneAlignedLineASounding) {
     // With --top the counts follow.
     ScratchDir dir;
     const std::filesystem::path spc = soundings_dir() / "tfx_19960627_00z" / "source.txt";
-    ASSERT_EQ(run_import(dir.path(), quoted(spc) + " --list --top 500 > list.txt").status, 0);
-    const Outcome cut = run_import(dir.path(), quoted(spc) + " --top 500 -o cut.dat");
+    ASSERT_EQ(run_import(dir.path(), shell_quoted(spc.string()) + " --list --top 500 > list.txt").status, 0);
+    const ProgramRun cut = run_import(dir.path(), shell_quoted(spc.string()) + " --top 500 -o cut.dat");
     ASSERT_EQ(cut.status, 0);
     EXPECT_EQ(lines_of(slurp(dir / "list.txt"))[1],
               "1  -        -         " + std::to_string(lines_of(slurp(dir / "cut.dat")).size()));
@@ -346,7 +334,7 @@ TEST(ImportAllCommand, ListPrintsOneAlignedLineASounding) {
 TEST(ImportCommand, StandardInputNotesAndUsageOfTheNewOptions) {
     ScratchDir dir;
     const std::filesystem::path case_dir = soundings_dir() / "oun_19990504_00z";
-    Outcome o = run_import(dir.path(), "- < " + quoted(case_dir / "source.txt"));
+    ProgramRun o = run_import(dir.path(), "- < " + shell_quoted((case_dir / "source.txt").string()));
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(slurp(dir / "input.dat"), slurp(case_dir / "input.dat"));
     EXPECT_NE(o.err.find("convcast: standard input: "), std::string::npos) << o.err;

@@ -9,6 +9,7 @@
 
 #include "formats/import.h"
 #include "formats/source_value.h"
+#include "test_support.h"
 
 namespace convcast {
 namespace {
@@ -181,12 +182,8 @@ TEST(ImportChoice, Igra2SoundingsByIndexOrDate) {
 
     ImportOptions absent;
     absent.date = "2010060200";
-    try {
-        (void)import_sounding(file, absent);
-        ADD_FAILURE() << "no error";
-    } catch (const ImportError& e) {
-        EXPECT_STREQ(e.what(), "no sounding of 2010060200 in the file; it holds 2010060100, 2010060112");
-    }
+    EXPECT_EQ(testing::thrown_message<ImportError>([&] { (void)import_sounding(file, absent); }),
+              "no sounding of 2010060200 in the file; it holds 2010060100, 2010060112");
     ImportOptions too_far;
     too_far.index = 3;
     EXPECT_THROW((void)import_sounding(file, too_far), ImportError);

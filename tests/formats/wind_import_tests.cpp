@@ -4,18 +4,19 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <string>
 #include <vector>
-#include <sys/wait.h>
 
 #include "formats/import.h"
+#include "program.h"
 #include "test_support.h"
 
 namespace convcast {
 namespace {
 
+using testing::ProgramRun;
 using testing::ScratchDir;
+using testing::shell_quoted;
 using testing::slurp;
 using testing::soundings_dir;
 
@@ -202,23 +203,16 @@ TEST(WindImport, CsvWindColumnsByNameAndUnit) {
     EXPECT_TRUE(import_sounding("pressure,temperature,dewpoint\n1000,20,15\n900,15,10\n", {}).winds.empty());
 }
 
-struct Outcome {
-    int status;
-    std::string err;
-};
-
-Outcome run(const std::filesystem::path& folder, const std::string& args) {
-    const std::string command =
-        "cd '" + folder.string() + "' && '" + testing::convcast_binary().string() + "' " + args + " 2> stderr.txt";
-    const int raw = std::system(command.c_str());
-    return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, slurp(folder / "stderr.txt")};
+// Runs "convcast ARGS" in `folder`, the console output kept in files there.
+ProgramRun run(const std::filesystem::path& folder, const std::string& args) {
+    return testing::run_program_line(folder, args, folder);
 }
 
 TEST(WindImport, ImportWritesWindDatBesideItsOutputAndRemovesAStaleOne) {
     ScratchDir dir;
     const std::filesystem::path source = soundings_dir() / "ama_20000225_00z" / "source.txt";
     std::filesystem::create_directories(dir / "case");
-    Outcome o = run(dir.path(), "import '" + source.string() + "' -o case/input.dat");
+    ProgramRun o = run(dir.path(), "import " + shell_quoted(source.string()) + " -o case/input.dat");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(slurp(dir / "case" / "input.dat"), slurp(soundings_dir() / "ama_20000225_00z" / "input.dat"));
     const std::string winds = slurp(dir / "case" / "wind.dat");
@@ -237,14 +231,15 @@ TEST(WindImport, ImportWritesWindDatBesideItsOutputAndRemovesAStaleOne) {
 TEST(WindImport, ImportAllAndInitFromWriteWindDat) {
     ScratchDir dir;
     const std::filesystem::path igra = soundings_dir() / "brw_20100601_12z" / "extracted.txt";
-    Outcome o = run(dir.path(), "import '" + igra.string() + "' --all --into cases");
+    ProgramRun o = run(dir.path(), "import " + shell_quoted(igra.string()) + " --all --into cases");
     ASSERT_EQ(o.status, 0) << o.err;
     std::size_t with_winds = 0;
     for (const auto& entry : std::filesystem::directory_iterator(dir / "cases"))
         with_winds += std::filesystem::exists(entry.path() / "wind.dat");
     EXPECT_GE(with_winds, 1u);
 
-    o = run(dir.path(), "init fresh --from '" + (soundings_dir() / "oun_19990504_00z" / "source.txt").string() + "'");
+    const std::filesystem::path from = soundings_dir() / "oun_19990504_00z" / "source.txt";
+    o = run(dir.path(), "init fresh --from " + shell_quoted(from.string()));
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_EQ(slurp(dir / "fresh" / "input.dat"), slurp(soundings_dir() / "oun_19990504_00z" / "input.dat"));
     const std::string winds = slurp(dir / "fresh" / "wind.dat");
@@ -256,7 +251,7 @@ TEST(WindImport, OutOfRangeWindsAreReportedAsLeftOut) {
     testing::spit(dir / "s.txt", spc({" 1000.00,   100.00,  20.00,  15.00,  270.00,   10.00",
                                       "  900.00,  1000.00,  15.00,  10.00,  400.00,   20.00",
                                       "  800.00,  2000.00,   9.00,   2.00,  280.00,   30.00"}));
-    const Outcome o = run(dir.path(), "import s.txt");
+    const ProgramRun o = run(dir.path(), "import s.txt");
     ASSERT_EQ(o.status, 0) << o.err;
     EXPECT_NE(o.err.find("convcast: s.txt: line 8: wind left out: wind direction 400 outside 0-360\n"),
               std::string::npos)

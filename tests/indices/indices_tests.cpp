@@ -11,24 +11,12 @@
 
 #include "indices/indices.h"
 #include "indices/thermodynamics.h"
+#include "sounding_fixture.h"
 
 namespace convcast {
 namespace {
 
-struct Level {
-    double p, t, td;
-};
-
-Sounding sounding_of(const std::vector<Level>& levels) {
-    Sounding s(static_cast<int>(levels.size()));
-    for (int k = 1; k <= s.level_count; ++k) {
-        const Level& l = levels[static_cast<std::size_t>(k - 1)];
-        s.pressure_hpa[k] = l.p;
-        s.temperature_c[k] = l.t;
-        s.dew_point_c[k] = l.td;
-    }
-    return s;
-}
+using testing::sounding_of;
 
 // Every empty value has a reason and every value that is set is finite and
 // has none; the parcel paths are finite and rise.
@@ -87,7 +75,7 @@ void expect_consistent(const Indices& r, const std::string& what) {
 // 10.428, 4.070, 0.636, 0.073, 0.007, 0.005 g/kg; the trapezoidal sum is
 // 3699.1 g/kg hPa, times 100 / 9.80665 / 1000 = 37.72 mm. Thickness
 // 1000-500 hPa: 5716.7 m.
-const std::vector<Level> worked_example = {{1000, 30, 22}, {900, 22, 16},   {850, 18, 12},   {700, 6, -4},
+const std::vector<SoundingLevel> worked_example = {{1000, 30, 22}, {900, 22, 16},   {850, 18, 12},   {700, 6, -4},
                                            {500, -12, -30}, {300, -40, -55}, {200, -56, -75}, {150, -58, -80}};
 
 TEST(Indices, WorkedExample) {
@@ -141,13 +129,13 @@ TEST(Indices, WorkedExample) {
 TEST(Indices, MixedLayerOfAWellMixedLayer) {
     const double theta = 300;
     const double w = 0.010;
-    std::vector<Level> levels;
+    std::vector<SoundingLevel> levels;
     for (double p : {1000.0, 980.0, 960.0, 940.0, 920.0, 900.0}) {
         const double t = thermo::dry_adiabat_temperature(theta, p) - thermo::kelvin;
         const double td = *thermo::dew_point_of_vapour_pressure(thermo::vapour_pressure_of_mixing_ratio(w, p));
         levels.push_back({p, t, td});
     }
-    for (const Level& l : std::vector<Level>{{700, -2, -20}, {500, -20, -40}, {300, -45, -60}}) levels.push_back(l);
+    for (const SoundingLevel& l : std::vector<SoundingLevel>{{700, -2, -20}, {500, -20, -40}, {300, -45, -60}}) levels.push_back(l);
     const Indices r = compute_indices(sounding_of(levels));
     expect_consistent(r, "well mixed");
     EXPECT_NEAR(*r.mixed_layer.mean_potential_temperature_k, theta, 1e-9);
@@ -183,7 +171,7 @@ bool contains(const std::string* text, const std::string& part) {
 TEST(Indices, EmptyValuesSayWhy) {
     const struct Case {
         std::string what;
-        std::vector<Level> levels;
+        std::vector<SoundingLevel> levels;
         std::vector<std::string> names;  // empty values
         std::string reason;              // part of each of their reasons
     } cases[] = {
@@ -250,8 +238,8 @@ TEST(Indices, StableColdSounding) {
 // A level out of range ends the levels used, with a note; the indices of the
 // rest stay.
 TEST(Indices, LevelsBeyondTheRangeAreLeftOut) {
-    std::vector<Level> levels = worked_example;
-    levels[5].td = -160;  // 300 hPa
+    std::vector<SoundingLevel> levels = worked_example;
+    levels[5].dew_point_c = -160;  // 300 hPa
     const Indices r = compute_indices(sounding_of(levels));
     expect_consistent(r, "dew point -160");
     EXPECT_EQ(r.level_count, 5);
@@ -265,10 +253,10 @@ TEST(Indices, LevelsBeyondTheRangeAreLeftOut) {
 
 TEST(Indices, PlainTablesGiveTheSameAsTheSounding) {
     std::vector<double> p, t, td;
-    for (const Level& l : worked_example) {
-        p.push_back(l.p);
-        t.push_back(l.t);
-        td.push_back(l.td);
+    for (const SoundingLevel& l : worked_example) {
+        p.push_back(l.pressure_hpa);
+        t.push_back(l.temperature_c);
+        td.push_back(l.dew_point_c);
     }
     const Indices a = compute_indices(p, t, td);
     const Indices b = compute_indices(sounding_of(worked_example));
@@ -322,13 +310,13 @@ TEST(Indices, AdjustedSet) {
 // Soundings that validate but lie at or beyond the edges of the atmosphere:
 // every value is finite or empty with a reason, and the work ends.
 TEST(Indices, EdgesOfWhatValidates) {
-    std::vector<Level> fine;  // 3000 levels, 0.3 hPa apart
+    std::vector<SoundingLevel> fine;  // 3000 levels, 0.3 hPa apart
     for (int i = 0; i < 3000; ++i) fine.push_back({1000 - 0.3 * i, 25 - 0.01 * i, 15 - 0.02 * i});
-    std::vector<Level> deep;  // to a millionth of a hPa
+    std::vector<SoundingLevel> deep;  // to a millionth of a hPa
     for (double p = 1000; p > 1e-6; p /= 3) deep.push_back({p, std::max(-80.0, 20 - 0.02 * (1000 - p)), -100});
     const struct Case {
         std::string what;
-        std::vector<Level> levels;
+        std::vector<SoundingLevel> levels;
     } cases[] = {
         {"two levels", {{1000, 20, 10}, {999, 20, 10}}},
         {"isothermal and saturated", {{1000, 10, 10}, {900, 10, 10}, {700, 10, 10}, {500, 10, 10}, {300, 10, 10}}},

@@ -9,21 +9,14 @@
 
 #include "formats/json_reader.h"
 #include "indices/indices.h"
+#include "sounding_fixture.h"
 
 namespace convcast {
 namespace {
 
 using import_detail::JsonValue;
 
-Sounding sounding_of(const std::vector<std::vector<double>>& levels) {
-    Sounding s(static_cast<int>(levels.size()));
-    for (int k = 1; k <= s.level_count; ++k) {
-        s.pressure_hpa[k] = levels[static_cast<std::size_t>(k - 1)][0];
-        s.temperature_c[k] = levels[static_cast<std::size_t>(k - 1)][1];
-        s.dew_point_c[k] = levels[static_cast<std::size_t>(k - 1)][2];
-    }
-    return s;
-}
+using testing::sounding_of;
 
 // Ends at 600 hPa: the indices of 500 hPa are empty.
 const Sounding short_sounding =

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "io/case_info.h"
+#include "test_support.h"
 
 namespace convcast {
 namespace {
@@ -46,12 +47,8 @@ TEST(CaseInfo, WhatIsNoObjectOfTheRightTypesIsRefusedWithItsLine) {
         {"{\"elevation_m\": 1e999}", "expected a number (metres)"},
     };
     for (const auto& c : cases) {
-        try {
-            (void)read_case_info(c.text);
-            ADD_FAILURE() << c.text << ": accepted";
-        } catch (const CaseInfoError& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
-        }
+        EXPECT_THAT(testing::thrown_message<CaseInfoError>([&] { (void)read_case_info(c.text); }), HasSubstr(c.message))
+            << c.text;
     }
 }
 

@@ -17,6 +17,7 @@ namespace convcast {
 namespace {
 
 using ::testing::HasSubstr;
+using testing::thrown_message;
 
 TEST(SettingFields, EachHasANameADescriptionAndAUnitThatAFileCanHold) {
     std::set<std::string_view> names;
@@ -129,19 +130,10 @@ TEST(SettingAssignments, ANameAndAValueOfItsType) {
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.text);
-        try {
-            (void)parse_setting_assignment(c.text);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_EQ(std::string(e.what()), c.message);
-        }
+        EXPECT_EQ(thrown_message<std::invalid_argument>([&] { (void)parse_setting_assignment(c.text); }), c.message);
     }
-    try {
-        (void)parse_setting_assignment("thinning=1");
-        ADD_FAILURE() << "accepted";
-    } catch (const std::invalid_argument& e) {
-        EXPECT_THAT(e.what(), HasSubstr("did you mean thinning_on or thinning_min_dp_hpa?"));
-    }
+    EXPECT_THAT(thrown_message<std::invalid_argument>([] { (void)parse_setting_assignment("thinning=1"); }),
+                HasSubstr("did you mean thinning_on or thinning_min_dp_hpa?"));
 }
 
 }  // namespace

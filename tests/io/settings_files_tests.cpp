@@ -45,12 +45,9 @@ TEST(SurfaceValues, TemperatureAndDewPointAtTheGround) {
         {"12,33", "'12,33': the dew point 33 °C is above the temperature 12 °C; expected T,TD with TD at or below T"},
     };
     for (const auto& c : bad) {
-        try {
-            (void)parse_surface_values(c.text);
-            ADD_FAILURE() << c.text << " accepted";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.message)) << c.text;
-        }
+        EXPECT_THAT(testing::thrown_message<std::invalid_argument>([&] { (void)parse_surface_values(c.text); }),
+                    HasSubstr(c.message))
+            << c.text;
     }
 }
 

@@ -64,13 +64,7 @@ TEST(SettingsNotes, ADecimalCommaIsReadAsTheFileDefinesItAndNoted) {
 }
 
 std::string message_of(const std::string& text) {
-    try {
-        (void)read_settings(text);
-    } catch (const RunStop& stop) {
-        return stop.what();
-    }
-    ADD_FAILURE() << "no error";
-    return {};
+    return testing::thrown_message<RunStop>([&] { (void)read_settings(text); });
 }
 
 TEST(SettingsMessages, RussianCommentTextIsShownDecoded) {

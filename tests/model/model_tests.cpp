@@ -12,25 +12,11 @@ namespace {
 
 using testing::linear_profile;
 
+// A column of `nz` levels, steps of 2 s.
 Settings small_settings(int nz = 5) {
-    Settings s;
+    Settings s = testing::model_column_settings();
     s.nz = nz;
-    s.dz_m = 200;
     s.dt_s = 2;
-    s.cloud_radius_m = 3000;
-    s.mixing_coefficient = 0.1;
-    s.mixing_thickness_km = 6;
-    s.hail_density_gcm3 = 0.9;
-    s.ice_phase_on = 1;
-    s.surface_excess_k = 3;
-    s.bottom_updraft_ms = 2;
-    s.impulse_time_min = 9999;
-    s.moisture_time_min = 9999;
-    s.surface_excess_end_min = 9999;
-    s.surface_cooling_period_min = 60;
-    s.forcing_end_min = -1;
-    s.band_end_min = -1;
-    s.melt_rate_factor = s.rain_evap_factor = s.hail_evap_factor = 1;
     return s;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
-// The environment profile the model tests start from.
+// The environment profile and the settings the model tests start from.
 
 #include "common/records.h"
+#include "common/settings.h"
 
 namespace convcast::testing {
 
@@ -20,6 +21,30 @@ inline EnvironmentProfile linear_profile(double t_bottom_k, double t_top_k, doub
         e.relative_humidity_pct.append(0);
     }
     return e;
+}
+
+// Settings of a model column of 200 m levels: a cloud of 3 km radius with the ice
+// phase on, a 3 K warmer ground and a 2 m/s updraft at the bottom, and the impulse,
+// the moisture, the forcing and the band never starting. Each test sets the number
+// of levels and the time step.
+inline Settings model_column_settings() {
+    Settings s;
+    s.dz_m = 200;
+    s.cloud_radius_m = 3000;
+    s.mixing_coefficient = 0.1;
+    s.mixing_thickness_km = 6;
+    s.hail_density_gcm3 = 0.9;
+    s.ice_phase_on = 1;
+    s.surface_excess_k = 3;
+    s.bottom_updraft_ms = 2;
+    s.impulse_time_min = 9999;
+    s.moisture_time_min = 9999;
+    s.surface_excess_end_min = 9999;
+    s.surface_cooling_period_min = 60;
+    s.forcing_end_min = -1;
+    s.band_end_min = -1;
+    s.melt_rate_factor = s.rain_evap_factor = s.hail_evap_factor = 1;
+    return s;
 }
 
 }  // namespace convcast::testing

@@ -10,27 +10,12 @@ using testing::linear_profile;
 
 // A 12 km column of 200 m levels, 10 minutes in steps of 5 s.
 Settings column_settings() {
-    Settings s;
+    Settings s = testing::model_column_settings();
     s.nz = 61;
-    s.dz_m = 200;
     s.dt_s = 5;
     s.step_count = 120;
-    s.cloud_radius_m = 3000;
-    s.mixing_coefficient = 0.1;
-    s.mixing_thickness_km = 6;
-    s.hail_density_gcm3 = 0.9;
     s.hail_collection_eff = 1;
-    s.ice_phase_on = 1;
-    s.surface_excess_k = 3;
-    s.bottom_updraft_ms = 2;
-    s.impulse_time_min = 9999;
-    s.moisture_time_min = 9999;
-    s.surface_excess_end_min = 9999;
-    s.surface_cooling_period_min = 60;
     s.forcing_level = 2;
-    s.forcing_end_min = -1;
-    s.band_end_min = -1;
-    s.melt_rate_factor = s.rain_evap_factor = s.hail_evap_factor = 1;
     return s;
 }
 

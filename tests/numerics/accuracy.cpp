@@ -360,23 +360,27 @@ void check_range(const std::string& f, std::uint64_t begin, std::uint64_t end, s
         std::int64_t m;
         bool sure;
         double bound;
-        if (!single && fast_phase(f, a, v, m, sure, bound)) {
-            const double err = exact.log2_relative_error(v, m);
-            r.fast_log2_error = std::max(r.fast_log2_error, err);
-            r.fast_log2_margin = std::max(r.fast_log2_margin, err - std::log2(bound));
-            r.accurate_phase += !sure;
-        }
-        if (!single && quick_phase(f, a, v, m, sure, bound)) {
-            const double err = exact.log2_relative_error(v, m);
-            r.quick_log2_error = std::max(r.quick_log2_error, err);
-            r.quick_log2_margin = std::max(r.quick_log2_margin, err - std::log2(bound));
-            ++r.quick_count;
-            r.quick_doubtful += !sure;
-        }
+        if (!single && fast_phase(f, a, v, m, sure, bound)) r.fast.add(exact.log2_relative_error(v, m), bound, sure);
+        if (!single && quick_phase(f, a, v, m, sure, bound))
+            r.quick.add(exact.log2_relative_error(v, m), bound, sure);
     }
 }
 
 }  // namespace
+
+void PhaseReport::add(double log2_error_of_one, double bound, bool sure) {
+    log2_error = std::max(log2_error, log2_error_of_one);
+    log2_margin = std::max(log2_margin, log2_error_of_one - std::log2(bound));
+    ++count;
+    doubtful += !sure;
+}
+
+void PhaseReport::merge(const PhaseReport& other) {
+    log2_error = std::max(log2_error, other.log2_error);
+    log2_margin = std::max(log2_margin, other.log2_margin);
+    count += other.count;
+    doubtful += other.doubtful;
+}
 
 std::vector<std::string> function_names() { return {"exp", "log", "log10", "pow", "sin", "expf", "logf"}; }
 
@@ -406,13 +410,8 @@ FunctionReport check_function(const std::string& name, std::uint64_t count, std:
         }
         r.system_correctly_rounded += p.system_correctly_rounded;
         r.system_max_ulp = std::max(r.system_max_ulp, p.system_max_ulp);
-        r.fast_log2_error = std::max(r.fast_log2_error, p.fast_log2_error);
-        r.fast_log2_margin = std::max(r.fast_log2_margin, p.fast_log2_margin);
-        r.accurate_phase += p.accurate_phase;
-        r.quick_log2_error = std::max(r.quick_log2_error, p.quick_log2_error);
-        r.quick_log2_margin = std::max(r.quick_log2_margin, p.quick_log2_margin);
-        r.quick_count += p.quick_count;
-        r.quick_doubtful += p.quick_doubtful;
+        r.fast.merge(p.fast);
+        r.quick.merge(p.quick);
         if (p.max_ulp > r.max_ulp || r.count == p.count) {
             if (p.max_ulp >= r.max_ulp) {
                 r.max_ulp = p.max_ulp;

@@ -10,6 +10,20 @@
 
 namespace convcast::numerics::accuracy {
 
+// One phase of a function over the arguments where it was taken: its largest
+// relative error (log2), that error over the bound its rounding test uses
+// (log2: below 0 where the bound holds), and how often the bound left the
+// rounding in doubt, so that the next phase decided it.
+struct PhaseReport {
+    double log2_error = -1000;
+    double log2_margin = -1000;
+    std::uint64_t count = 0;
+    std::uint64_t doubtful = 0;
+
+    void add(double log2_error_of_one, double bound, bool sure);
+    void merge(const PhaseReport& other);
+};
+
 struct FunctionReport {
     std::string name;
     std::uint64_t count = 0;              // arguments checked
@@ -21,19 +35,12 @@ struct FunctionReport {
     // The same for the C library's function, for comparison.
     std::uint64_t system_correctly_rounded = 0;
     double system_max_ulp = 0;
-    // The fast phase: its largest relative error (log2) and how often the
-    // accurate phase was needed (-1 where the function has no such report).
-    double fast_log2_error = -1000;
-    double fast_log2_margin = -1000;  // log2 of the largest error over the bound the rounding test uses
-    std::uint64_t accurate_phase = 0;
-    // The quick phase in plain double arithmetic, where the function has one
-    // (exp; pow with the exponent 1/3 in single precision, and with the base 10):
-    // its largest error over its bound (log2), how often it was taken and how
-    // often it left the rounding in doubt.
-    double quick_log2_error = -1000;
-    double quick_log2_margin = -1000;
-    std::uint64_t quick_count = 0;
-    std::uint64_t quick_doubtful = 0;
+    // The phases that decide a rounding by an error bound: the fast phase in
+    // double-double and, where the function has one, the quick phase in plain
+    // double arithmetic (exp, log10; pow with the exponent 1/3 in single
+    // precision, and with the base 10).
+    PhaseReport fast;
+    PhaseReport quick;
 };
 
 // The names the sweep knows: exp, log, log10, pow, sin, expf, logf.

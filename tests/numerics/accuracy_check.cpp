@@ -45,17 +45,17 @@ int main(int argc, char** argv) {
             100.0 * static_cast<double>(r.system_correctly_rounded) / static_cast<double>(r.count);
         std::printf("%-6s %10llu %10.4f %11.5f%% %12.4f %11.5f%% %8.1f %8.1f %9llu   x=%a y=%a\n", n.c_str(),
                     static_cast<unsigned long long>(r.count), r.max_ulp, share, r.system_max_ulp, system_share,
-                    r.fast_log2_error, r.fast_log2_margin, static_cast<unsigned long long>(r.accurate_phase),
+                    r.fast.log2_error, r.fast.log2_margin, static_cast<unsigned long long>(r.fast.doubtful),
                     r.max_ulp_x, r.max_ulp_y);
-        if (r.quick_count > 0)
+        if (r.quick.count > 0)
             std::printf("%-6s quick phase: %llu arguments, largest error 2^%.1f, %.1f over its bound, %.3f%% in doubt\n",
-                        n.c_str(), static_cast<unsigned long long>(r.quick_count), r.quick_log2_error,
-                        r.quick_log2_margin,
-                        100.0 * static_cast<double>(r.quick_doubtful) / static_cast<double>(r.quick_count));
+                        n.c_str(), static_cast<unsigned long long>(r.quick.count), r.quick.log2_error,
+                        r.quick.log2_margin,
+                        100.0 * static_cast<double>(r.quick.doubtful) / static_cast<double>(r.quick.count));
         if (r.correctly_rounded != r.count)
             std::printf("%-6s not correctly rounded at x=%a y=%a\n", n.c_str(), r.miss_x, r.miss_y);
         std::fflush(stdout);
-        ok = ok && r.max_ulp < 1.0 && r.nan_mismatches == 0 && r.fast_log2_margin < 0 && r.quick_log2_margin < 0;
+        ok = ok && r.max_ulp < 1.0 && r.nan_mismatches == 0 && r.fast.log2_margin < 0 && r.quick.log2_margin < 0;
     }
     return ok ? 0 : 1;
 }

@@ -222,8 +222,8 @@ TEST_P(NumericsAccuracy, BelowOneUlpAgainstMpfr) {
     // exp in single precision rounds as the C libraries do (below 0.502 ulp).
     EXPECT_GT(share, std::string(GetParam()) == "expf" ? 0.999 : 0.9999);
     // The error bounds that the rounding tests rely on hold, with room.
-    EXPECT_LT(r.fast_log2_margin, -1.0);
-    EXPECT_LT(r.quick_log2_margin, -1.0);
+    EXPECT_LT(r.fast.log2_margin, -1.0);
+    EXPECT_LT(r.quick.log2_margin, -1.0);
     RecordProperty("correctly_rounded_share", std::to_string(share));
     RecordProperty("max_ulp", std::to_string(r.max_ulp));
 }

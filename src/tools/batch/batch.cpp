@@ -16,6 +16,7 @@
 #include "common/decimal.h"
 #include "common/number_reader.h"
 #include "common/run_stop.h"
+#include "common/text_output.h"
 #include "files/files.h"
 #include "indices/kinematics.h"
 #include "io/run_folders.h"
@@ -193,42 +194,6 @@ std::string one_line(std::string text) {
     for (char& c : text)
         if (c == '\n' || c == '\r' || c == '\t') c = ' ';
     return text;
-}
-
-// Width of UTF-8 text on a terminal, counted in code points.
-std::size_t display_width(std::string_view text) {
-    return static_cast<std::size_t>(
-        std::count_if(text.begin(), text.end(), [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; }));
-}
-
-// The length of the valid UTF-8 sequence at the start of `text`, 0 if it is not one.
-std::size_t utf8_sequence_length(std::string_view text) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(0);
-    std::size_t length = 0;
-    unsigned int code = 0;
-    if (lead < 0x80) return 1;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-        code = lead & 0x1F;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        code = lead & 0x0F;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        code = lead & 0x07;
-    } else {
-        return 0;
-    }
-    if (text.size() < length) return 0;
-    for (std::size_t i = 1; i < length; ++i) {
-        if ((byte(i) & 0xC0) != 0x80) return 0;
-        code = (code << 6) | (byte(i) & 0x3F);
-    }
-    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
-    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
-    if (overlong || surrogate || code > 0x10FFFF) return 0;
-    return length;
 }
 
 }  // namespace
@@ -651,8 +616,8 @@ std::string summary_table(const std::vector<CaseResult>& results, const SummaryL
     }
     std::vector<std::size_t> width(count);
     for (std::size_t k = 0; k < count; ++k) {
-        width[k] = std::max(display_width(heading[k]), display_width(subheading[k]));
-        for (const auto& row : rows) width[k] = std::max(width[k], display_width(row[k]));
+        width[k] = std::max(utf8_code_points(heading[k]), utf8_code_points(subheading[k]));
+        for (const auto& row : rows) width[k] = std::max(width[k], utf8_code_points(row[k]));
     }
     std::string text;
     // The last column (the message) is not padded; headings are aligned as their values.
@@ -660,7 +625,7 @@ std::string summary_table(const std::vector<CaseResult>& results, const SummaryL
         std::string line;
         for (std::size_t k = 0; k < count; ++k) {
             if (k > 0) line += "  ";
-            const std::string padding(width[k] - display_width(row[k]), ' ');
+            const std::string padding(width[k] - utf8_code_points(row[k]), ' ');
             if (k + 1 == count) line += row[k];
             else line += columns[k].right_aligned ? padding + row[k] : row[k] + padding;
         }

@@ -104,8 +104,6 @@ public:
     void prepared(const Settings& settings, const ConditionedSounding& sounding);
     void observe(const ModelColumn& column, const ForecastSummary& summary);
 
-    [[nodiscard]] int stride() const { return stride_; }
-
 private:
     PlotInput& input_;
     int max_columns_;

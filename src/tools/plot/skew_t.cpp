@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "common/text_output.h"
 #include "tools/plot/axes.h"
 #include "tools/plot/hodograph.h"
 #include "tools/plot/legend.h"
@@ -68,13 +69,6 @@ public:
 private:
     Box box_;
 };
-
-// Characters of a UTF-8 text (for the width of a box of monospaced text).
-std::size_t utf8_length(const std::string& text) {
-    std::size_t n = 0;
-    for (const char c : text) n += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
-    return n;
-}
 
 // The environment's temperature at `p_hpa`, linear in log p between the
 // sounding's levels; NaN outside them.
@@ -252,7 +246,7 @@ void draw_skew_t(Svg& svg, const PlotInput& in, Box box) {
     if (!in.index_lines.empty()) {
         const double line = 2.9;
         std::size_t widest = 0;
-        for (const std::string& text : in.index_lines) widest = std::max(widest, utf8_length(text));
+        for (const std::string& text : in.index_lines) widest = std::max(widest, utf8_code_points(text));
         const double width = 1.4 * static_cast<double>(widest) + 2.4;
         const double height = line * static_cast<double>(in.index_lines.size()) + 1.6;
         const double left = box.right() - width - (in.wind_barbs.empty() ? 1.5 : 15.5);

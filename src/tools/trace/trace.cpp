@@ -35,6 +35,20 @@ double content_g_m3(double mixing_ratio, double air_density_cgs) {
 
 }  // namespace
 
+bool trace_keeps(int step, int every, int step_count) { return step % every == 0 || step == step_count; }
+
+double trace_minutes(int step, double dt_s) { return step * dt_s / 60; }
+
+TraceLevel trace_level(const ModelColumn& c, int k) {
+    return {c.level_height_km[k],
+            c.updraft[k],
+            c.temperature[k] - c.env_temperature_k[k],
+            content_g_m3(c.cloud_water[k], c.air_density_cgs[k]),
+            content_g_m3(c.rain[k], c.air_density_cgs[k]),
+            content_g_m3(c.hail[k], c.air_density_cgs[k]),
+            c.hail_mean_radius[k] * 10.0};
+}
+
 const char* trace_header() {
     return "step,level,time_min,height_km,updraft_m_s,temperature_excess_k,cloud_water_g_m3,rain_g_m3,hail_g_m3,"
            "hail_mean_radius_mm,cloud_top_km,cloud_base_km,max_top_km,max_thickness_km,max_updraft_m_s,"
@@ -54,11 +68,10 @@ void TimeHeightTrace::start(const Settings& settings) {
 
 void TimeHeightTrace::record(const ModelColumn& c, const ForecastSummary& s) {
     const int step = c.step_number;
-    if (step % every_ != 0 && step != step_count_) return;
+    if (!trace_keeps(step, every_, step_count_)) return;
     ++steps_recorded_;
 
-    // The state after step n belongs to the end of the step, the time at which step n + 1 starts.
-    const double time_min = step * dt_s_ / 60;
+    const double time_min = trace_minutes(step, dt_s_);
 
     // The step's part of every row, after the level's own fields.
     std::string step_part;
@@ -76,14 +89,15 @@ void TimeHeightTrace::record(const ModelColumn& c, const ForecastSummary& s) {
         csv_ += step_prefix;
         csv_ += ',';
         csv_ += std::to_string(k);
+        const TraceLevel level = trace_level(c, k);
         append_field(csv_, time_min);
-        append_field(csv_, c.level_height_km[k]);
-        append_field(csv_, c.updraft[k]);
-        append_field(csv_, c.temperature[k] - c.env_temperature_k[k]);
-        append_field(csv_, content_g_m3(c.cloud_water[k], c.air_density_cgs[k]));
-        append_field(csv_, content_g_m3(c.rain[k], c.air_density_cgs[k]));
-        append_field(csv_, content_g_m3(c.hail[k], c.air_density_cgs[k]));
-        append_field(csv_, c.hail_mean_radius[k] * 10.0);
+        append_field(csv_, level.height_km);
+        append_field(csv_, level.updraft_ms);
+        append_field(csv_, level.temperature_excess_k);
+        append_field(csv_, level.cloud_water_g_m3);
+        append_field(csv_, level.rain_g_m3);
+        append_field(csv_, level.hail_g_m3);
+        append_field(csv_, level.hail_mean_radius_mm);
         csv_ += step_part;
     }
 }

@@ -20,6 +20,28 @@ namespace convcast {
 // The header line of the table (without its line end).
 [[nodiscard]] const char* trace_header();
 
+// Whether a trace of every `every`-th step keeps step `step` of a run of
+// `step_count` steps: steps every, 2 every, ... and the last step.
+[[nodiscard]] bool trace_keeps(int step, int every, int step_count);
+
+// The time (min) of the state after step `step`: the end of the step, the
+// time at which the next step starts.
+[[nodiscard]] double trace_minutes(int step, double dt_s);
+
+// One level's state after a step, in the trace's units.
+struct TraceLevel {
+    double height_km;
+    double updraft_ms;
+    double temperature_excess_k;  // over the environment
+    double cloud_water_g_m3;
+    double rain_g_m3;
+    double hail_g_m3;
+    double hail_mean_radius_mm;
+};
+
+// The state of level k (1..nz) of the column.
+[[nodiscard]] TraceLevel trace_level(const ModelColumn& column, int k);
+
 class TimeHeightTrace {
 public:
     // Records every `every`-th step (steps every, 2 every, ...) and the last step of the run.

@@ -4,15 +4,13 @@
 
 #include <gtest/gtest.h>
 
-#include <sys/wait.h>
-
-#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "common/text_output.h"
+#include "program.h"
 #include "readers.h"
 #include "common/number_reader.h"
 #include "forecast/settings_text.h"
@@ -25,19 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// Runs a shell command line; returns the exit status of the program.
-int shell(const std::string& command) {
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-}
-
-std::string quoted(const fs::path& path) { return "'" + path.string() + "'"; }
-
-// `convcast ARGS` in `folder`, stdout and stderr into files there.
-int convcast_in(const fs::path& folder, const std::string& args, const std::string& out = "stdout.txt",
-                const std::string& err = "stderr.txt") {
-    return shell("cd " + quoted(folder) + " && " + quoted(convcast_binary()) + " " + args + " < /dev/null > " + out +
-                 " 2> " + err);
+// `convcast ARGS` in `folder`, stdout and stderr into files there; the exit status.
+int convcast_in(const fs::path& folder, const std::string& args) {
+    return run_program_line(folder, args, folder).status;
 }
 
 std::vector<std::string> lines_of(const std::string& text) {
@@ -107,9 +95,7 @@ protected:
             spit(bad / "input.dat", text);
         }
         for (const char* name : {"a", "b", "c", "d", "bad"})
-            ASSERT_EQ(shell("cd " + quoted(dir_ / "ref" / name) + " && " + quoted(convcast_binary()) +
-                            " > /dev/null 2>&1"),
-                      std::string(name) == "bad" ? 2 : 0)
+            ASSERT_EQ(run_program(dir_ / "ref" / name, {}, dir_ / "ref").status, std::string(name) == "bad" ? 2 : 0)
                 << name;
     }
 
@@ -218,9 +204,7 @@ TEST_F(BatchRun, CaseFileShardQuietAndJson) {
     EXPECT_EQ(cases.items[2]["cloud_top_km"].type, Json::Type::null);
 
     // Shard 2/2 takes the rest; the case list comes from stdin this time.
-    EXPECT_EQ(shell("cd " + quoted(dir_.path()) + " && " + quoted(convcast_binary()) +
-                    " run --cases - --shard 2/2 -q --summary rest.csv < cases.txt"),
-              0);
+    EXPECT_EQ(convcast_in(dir_.path(), "run --cases - --shard 2/2 -q --summary rest.csv < cases.txt"), 0);
     const auto rest = parse_csv(slurp(dir_ / "rest.csv"));
     ASSERT_EQ(rest.size(), 4u);
     EXPECT_EQ(rest[1][0], "b");

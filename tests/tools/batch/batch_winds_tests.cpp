@@ -3,10 +3,8 @@
 // without winds; absent from a batch without any.
 
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -15,6 +13,7 @@
 #include "forecast/settings_text.h"
 #include "indices/indices.h"
 #include "indices/kinematics.h"
+#include "program.h"
 #include "readers.h"
 #include "sounding/sounding_file.h"
 #include "test_support.h"
@@ -24,11 +23,9 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// `convcast ARGS` in `folder`, stdout and stderr into files there; the exit status.
 int convcast_in(const fs::path& folder, const std::string& args) {
-    const std::string command = "cd '" + folder.string() + "' && '" + convcast_binary().string() + "' " + args +
-                                " < /dev/null > stdout.txt 2> stderr.txt";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return run_program_line(folder, args, folder).status;
 }
 
 std::size_t column(const std::vector<std::string>& header, const std::string& name) {
@@ -39,7 +36,7 @@ TEST(BatchWinds, TheSummaryHasShearHelicityAndShipOfTheCasesWithWinds) {
     ScratchDir dir;
     // "w": the Great Falls hail sounding with its winds; "n": a sounding without.
     const fs::path source = soundings_dir() / "tfx_19960627_00z" / "source.txt";
-    ASSERT_EQ(convcast_in(dir.path(), "init w --from '" + source.string() + "'"), 0) << slurp(dir / "stderr.txt");
+    ASSERT_EQ(convcast_in(dir.path(), "init w --from " + shell_quoted(source.string())), 0) << slurp(dir / "stderr.txt");
     make_case(dir / "n", "oun_19970617_00z");
     ASSERT_EQ(convcast_in(dir.path(), "run w n --summary summary.csv"), 0) << slurp(dir / "stderr.txt");
 

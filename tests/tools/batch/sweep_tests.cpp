@@ -28,6 +28,7 @@ using convcast::testing::parse_csv;
 using convcast::testing::ScratchDir;
 using convcast::testing::slurp;
 using convcast::testing::spit;
+using convcast::testing::thrown_message;
 
 TEST(Sweep, ARangeOrAListOfValuesOfTheSettingsType) {
     const struct {
@@ -71,12 +72,7 @@ TEST(Sweep, ARangeOrAListOfValuesOfTheSettingsType) {
     };
     for (const auto& c : bad) {
         SCOPED_TRACE(c.text);
-        try {
-            (void)parse_sweep(c.text);
-            ADD_FAILURE() << "accepted";
-        } catch (const std::invalid_argument& e) {
-            EXPECT_THAT(e.what(), HasSubstr(c.message));
-        }
+        EXPECT_THAT(thrown_message<std::invalid_argument>([&] { (void)parse_sweep(c.text); }), HasSubstr(c.message));
     }
 }
 

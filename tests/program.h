@@ -1,6 +1,6 @@
 #pragma once
 // Runs the built program in a folder and reads what it wrote: the helpers of
-// the trace and plot tests.
+// the tests that run convcast as a user does.
 
 #include <cstdlib>
 #include <filesystem>
@@ -28,21 +28,15 @@ inline std::string shell_quoted(const std::string& text) {
     return q + "'";
 }
 
-// Runs `convcast ARGS` with `folder` as the working directory; the console
-// output goes to files in `capture`, outside the case folder.
-inline ProgramRun run_program(const std::filesystem::path& folder, const std::vector<std::string>& args,
-                              const std::filesystem::path& capture) {
+// Runs the shell command `commands` with its console output in files in
+// `capture`: stdout.txt and stderr.txt. What `commands` redirects itself goes
+// where it says.
+inline ProgramRun run_captured(const std::string& commands, const std::filesystem::path& capture) {
     const std::filesystem::path out = capture / "stdout.txt";
     const std::filesystem::path err = capture / "stderr.txt";
-    std::string command = "cd ";
-    command += shell_quoted(folder.string());
-    command += " && ";
-    command += shell_quoted(convcast_binary().string());
-    for (const std::string& arg : args) {
-        command += ' ';
-        command += shell_quoted(arg);
-    }
-    command += " >";
+    std::string command = "{ ";
+    command += commands;
+    command += "; } >";
     command += shell_quoted(out.string());
     command += " 2>";
     command += shell_quoted(err.string());
@@ -52,6 +46,38 @@ inline ProgramRun run_program(const std::filesystem::path& folder, const std::ve
     run.out = slurp(out);
     run.err = slurp(err);
     return run;
+}
+
+// Runs `convcast ARGS` with `folder` as the working directory; the console
+// output goes to files in `capture`, outside the case folder.
+inline ProgramRun run_program(const std::filesystem::path& folder, const std::vector<std::string>& args,
+                              const std::filesystem::path& capture) {
+    std::string command = "cd ";
+    command += shell_quoted(folder.string());
+    command += " && ";
+    command += shell_quoted(convcast_binary().string());
+    for (const std::string& arg : args) {
+        command += ' ';
+        command += shell_quoted(arg);
+    }
+    return run_captured(command, capture);
+}
+
+// Runs `convcast LINE` with `folder` as the working directory, LINE as the
+// shell reads it: quoted words and redirections ("--help > help.txt",
+// "- < source.txt") as a user would type them. Standard input is empty unless
+// LINE redirects it; the console output that LINE leaves goes to stdout.txt
+// and stderr.txt in `capture`.
+inline ProgramRun run_program_line(const std::filesystem::path& folder, const std::string& line,
+                                   const std::filesystem::path& capture) {
+    std::string command = "cd ";
+    command += shell_quoted(folder.string());
+    command += " && { ";
+    command += shell_quoted(convcast_binary().string());
+    command += ' ';
+    command += line;
+    command += "; } < /dev/null";
+    return run_captured(command, capture);
 }
 
 // A CSV table: the header's names and the rows' fields, as text.
