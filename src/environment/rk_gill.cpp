@@ -169,8 +169,11 @@ int integrate_rk_gill(RkGillParameters& p, std::span<float> y, std::span<float> 
             // A half step that single precision cannot add to x moves nothing:
             // the steps would go on for ever (layers hundreds of kilometres
             // up, from temperatures no air has). End as for an error bound
-            // that cannot be met, at the start of the pair.
-            if (x + 0.5f * h == x) {
+            // that cannot be met, at the start of the pair. Not at the end of
+            // the interval: there the last pair may be a step of a unit or
+            // two in the last place of x, whose halves move y though not x,
+            // and the pair ends the integration when it passes.
+            if (iend == 0 && x + 0.5f * h == x) {
                 status = 11;
                 derivative(x, y, d);
                 next = Next::finish;

@@ -109,6 +109,27 @@ TEST(RkGill, GivesUpAfterTenHalvings) {
     EXPECT_EQ(r.output_codes.back(), 11);
 }
 
+// The pairs of a hydrostatic-like layer from 3000 m to 5497.80322 m end two
+// units in the last place of x short of x_end: the last pair is a step of
+// 0.00098 m whose half steps single precision cannot add to x, though they
+// move y. That pair ends the integration normally, with y moved by it.
+TEST(RkGill, ALastPairOfAFewUnitsInTheLastPlaceEndsNormally) {
+    const RkGillDerivative f = [](float x, std::span<const float> y, std::span<float> d) {
+        d[0] = -9.80665f / (287.0529f * (284.166f - 0.0081f * (x - 3000.0f))) * y[0];
+    };
+    Recorder r;
+    RkGillParameters p{3000.0f, 5497.80322f, 5497.80322f - 3000.0f, 0.001f, 0};
+    float y[1] = {700};
+    float d[1] = {1};
+    RkGillWork work(1);
+    const int status = integrate_rk_gill(p, y, d, f, r.output(), work);
+    EXPECT_GE(status, 0);
+    EXPECT_LE(status, 10);
+    ASSERT_GE(r.output_x.size(), 2u);
+    const float last_pair_start = r.output_x[r.output_x.size() - 2];
+    EXPECT_LT(5497.80322f - last_pair_start, 0.002f);  // the short last pair was taken
+}
+
 TEST(RkGill, OutputCallbackStopsTheRun) {
     const RkGillDerivative minus_y = [](float, std::span<const float> y, std::span<float> d) { d[0] = -y[0]; };
     for (int stop_call : {1, 2}) {
