@@ -13,7 +13,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh program python
 python=${PYTHON:-/usr/bin/python3}
 venv=build-python/venv
 if [ ! -x "$venv/bin/python" ]; then

@@ -4,7 +4,7 @@
 # shows the report and the error log in the terminal's encoding.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh program
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DCONVCAST_SYSTEM_MATH=OFF >/dev/null
 cmake --build build -j"$(nproc)" --target convcast >/dev/null
 work=$(mktemp -d)

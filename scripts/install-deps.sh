@@ -1,20 +1,57 @@
 #!/usr/bin/env bash
-# Installs, from Debian's packages, whatever this machine lacks to build and test convcast.
+# Installs, from Debian's packages, whatever this machine lacks to build and
+# test convcast, by groups; each script asks for the groups it needs:
+#   program   the compiler, CMake and the libraries the program links
+#             (scripts/example.sh)
+#   tests     GoogleTest, Google Benchmark, clang for the sanitizers and the
+#             fuzzers, MPFR for the accuracy tests, xmllint, a locale
+#   python    the Python package and its tests (python/test.sh)
+#   web       the browser build and its tests: Emscripten, Node.js, Chromium
+#   all       every group (the default; scripts/test.sh)
+#
+#   bash scripts/install-deps.sh [GROUP...]
 set -euo pipefail
+groups=("$@")
+[ ${#groups[@]} -eq 0 ] && groups=(all)
+want() {  # want GROUP: true when GROUP or all was asked for
+  local g
+  for g in "${groups[@]}"; do
+    [ "$g" = "$1" ] || [ "$g" = all ] && return 0
+  done
+  return 1
+}
+for g in "${groups[@]}"; do
+  case "$g" in
+    program | tests | python | web | all) ;;
+    *)
+      echo "install-deps.sh: unknown group '$g'; expected program, tests, python, web or all" >&2
+      exit 2
+      ;;
+  esac
+done
 # One package a line, so that additions never collide.
-packages=(
-  cmake g++ make libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
+packages=()
+want program && packages+=(
+  cmake g++ make
   libnetcdf-dev         # ARM sonde netCDF import
   libeccodes-dev        # BUFR TEMP import
+)
+want tests && packages+=(
+  libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   libxml2-utils         # xmllint, for the plot tests
   libmpfr-dev libgmp-dev  # the accuracy tests of the elementary functions
   locales               # the decimal-comma locale of the locale test
+)
+want python && packages+=(
+  cmake g++ make libnetcdf-dev libeccodes-dev
   python3-dev python3-pybind11 python3-setuptools python3-wheel python3-numpy python3-pytest python3-venv
   python3-distributed python3-xarray
+)
+want web && packages+=(
   emscripten nodejs node-acorn chromium  # the browser build and its tests
 )
 # Debian's npm conflicts with a nodejs package that brings its own npm.
-command -v npm >/dev/null 2>&1 || packages+=(npm)
+if want web && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
 missing=()
 for p in "${packages[@]}"; do
   dpkg -s "$p" >/dev/null 2>&1 || missing+=("$p")
@@ -29,6 +66,7 @@ fi
 
 # A locale that writes decimal commas, for the test that numbers are read and
 # written with a point whatever the locale of the process.
+want tests || exit 0
 if ! locale -a 2>/dev/null | grep -qiE '^de_DE\.utf-?8$'; then
   if command -v localedef >/dev/null 2>&1 && [ -d /usr/share/i18n/locales ]; then
     sudo_cmd=()

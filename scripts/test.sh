@@ -5,7 +5,7 @@
 # check and the short fuzzing runs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/install-deps.sh
+bash scripts/install-deps.sh all
 jobs=$(nproc)
 cmake -S . -B build-test -DCMAKE_BUILD_TYPE=Release -DCONVCAST_CHECKED_TABLES=ON -DCONVCAST_BUILD_BENCH=ON \
   -DCONVCAST_WERROR=ON -DCONVCAST_SYSTEM_MATH=OFF >/dev/null
