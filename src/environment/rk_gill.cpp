@@ -8,8 +8,10 @@ namespace convcast {
 
 namespace {
 
-// Gill's coefficients as the method has always been tabled (single precision):
-// 0.2928932 = 1 - sqrt(1/2), 1.707107 = 1 + sqrt(1/2), 0.1666667 = 1/6.
+// Gill's coefficients in single precision, each rounded to seven digits as
+// Gill's tables give them (not to the nearest float of the exact value):
+// 0.2928932 = 1 - sqrt(1/2), 1.707107 = 1 + sqrt(1/2), 0.1666667 = 1/6. The
+// pressures of the environment profile, and so fort.99, depend on these bits.
 constexpr float gill_a[4] = {0.5f, 0.2928932f, 1.707107f, 0.1666667f};
 constexpr float gill_b[4] = {2.0f, 1.0f, 1.0f, 2.0f};
 constexpr float gill_c[4] = {0.5f, 0.2928932f, 1.707107f, 0.5f};
