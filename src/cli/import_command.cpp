@@ -116,6 +116,9 @@ std::string read_source(const std::string& file) {
     return bytes.str();
 }
 
+// "-o -": the sounding goes to standard output.
+bool to_stdout(const std::string& out) { return out == "-"; }
+
 // The name messages give the file.
 std::string shown(const std::string& file) { return is_stdin(file) ? std::string("standard input") : file; }
 
@@ -198,6 +201,42 @@ std::string case_json(const ImportedSounding& s, const std::string& source, doub
     if (text == "{}\n") return "{\n  " + left_out + "\n}\n";
     text.erase(text.size() - 3);  // "\n}\n"
     return text + ",\n  " + left_out + "\n}\n";
+}
+
+// The keys of case.json that import writes; a case.json updated by a later
+// import loses those the new sounding does not give.
+constexpr std::string_view imported_keys[] = {"station", "time", "elevation_m", "source", "description", "left_out"};
+
+struct CaseInfoUpdate {
+    std::filesystem::path path;
+    std::string text;
+    bool existed = false;
+};
+
+// The case.json beside an input.dat written into a case folder: the run of
+// that folder, its batch summary and its plot name the sounding by it. Other
+// outputs (another name, standard output, a FIFO) have none. A case.json that
+// is there keeps the keys import does not write; one that cannot be read
+// stops the import (std::runtime_error) rather than be lost.
+std::optional<CaseInfoUpdate> case_info_update(const OutputTarget& target, const ImportedSounding& sounding,
+                                               const std::string& source, double top_hpa) {
+    const std::filesystem::path out = target.named;
+    if (!target.is_file() || out.filename() != "input.dat") return std::nullopt;
+    CaseInfoUpdate update;
+    update.path = out.parent_path() / case_info_file_name;
+    update.text = case_json(sounding, source, top_hpa);
+    std::error_code error;
+    update.existed = std::filesystem::exists(update.path, error);
+    if (!update.existed) return update;
+    const std::string existing = read_file(update.path);
+    try {
+        update.text = updated_case_info_json(existing, update.text, imported_keys);
+    } catch (const CaseInfoError& e) {
+        throw std::runtime_error(update.path.string() + ": " + e.what() +
+                                 "; it names the sounding of this case folder and is left as it is, and nothing is "
+                                 "written: mend it or remove it");
+    }
+    return update;
 }
 
 // A sounding as it will be written.
@@ -437,7 +476,8 @@ int import_command(std::span<const std::string_view> args) {
         return parser.usage_error("--into, --settings and --force go with --all");
 
     std::error_code error;
-    if (!options.list && !options.all && !is_stdin(options.file) && std::filesystem::exists(options.out, error) &&
+    if (!options.list && !options.all && !is_stdin(options.file) && !to_stdout(options.out) &&
+        std::filesystem::exists(options.out, error) &&
         std::filesystem::equivalent(options.file, options.out, error))
         return parser.usage_error("'" + options.out + "' is the file being imported; choose another output with -o");
 
@@ -466,10 +506,27 @@ int import_command(std::span<const std::string_view> args) {
     }
     report_notes(options.file, sounding.notes);
     report_left_out(shown(options.file), sounding, options.import.top_hpa);
+    const std::string source_name =
+        is_stdin(options.file) ? std::string("standard input") : std::filesystem::path(options.file).filename().string();
     std::string winds;
+    std::string case_info;
     try {
-        write_file_atomically(options.out, format_input_dat(sounding));
-        winds = write_wind_file(options.out, sounding);
+        const OutputTarget target = to_stdout(options.out) ? standard_output_target() : output_target(options.out);
+        // case.json is read before anything is written, so that one that
+        // cannot be read stops the import with nothing changed.
+        const std::optional<CaseInfoUpdate> info =
+            case_info_update(target, sounding, source_name, options.import.top_hpa);
+        write_output(target, format_input_dat(sounding));
+        if (target.is_file()) {
+            winds = write_wind_file(options.out, sounding);
+        } else if (!sounding.winds.empty()) {
+            winds = "its " + std::to_string(sounding.winds.size()) + (sounding.winds.size() == 1 ? " wind is" : " winds are") +
+                    " not written: wind.dat goes beside an output file, and the output is " + target.what;
+        }
+        if (info) {
+            write_file_atomically(info->path, info->text);
+            case_info = info->path.string() + (info->existed ? " updated" : " written");
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
         return exit_code::file_error;
@@ -480,8 +537,10 @@ int import_command(std::span<const std::string_view> args) {
                   std::to_string(sounding.sounding_count);
     if (!sounding.description.empty()) source += ", " + sounding.description;
     std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", shown(options.file).c_str(),
-                 sounding.levels.size(), source.c_str(), options.out.c_str());
+                 sounding.levels.size(), source.c_str(),
+                 to_stdout(options.out) ? "standard output" : options.out.c_str());
     if (!winds.empty()) std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), winds.c_str());
+    if (!case_info.empty()) std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), case_info.c_str());
     return exit_code::completed;
 }
 
