@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <atomic>
 #include <csignal>
@@ -120,13 +118,8 @@ struct Options {
 };
 
 std::string read_case_list_file(const std::string& name) {
-    if (name == "-") {
-        std::ostringstream text;
-        text << std::cin.rdbuf();
-        return text.str();
-    }
     try {
-        return read_file(name);
+        return read_input(name);
     } catch (const std::exception& e) {
         throw cli::UsageError("--cases: " + std::string(e.what()));
     }

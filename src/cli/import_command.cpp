@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +47,10 @@ constexpr cli::CommandText import_text{
     "temperature/temp/t, dewpoint/dew_point/dwpt/td; units hPa, Pa, kPa, C, K).\n"
     "\n"
     "  -o OUT, --output OUT  the file to write (default: input.dat in the current\n"
-    "                   folder); it is written only when the whole source was read\n"
+    "                   folder); it is written only when the whole source was read.\n"
+    "                   '-' writes the sounding on stdout (and nothing else there;\n"
+    "                   no wind.dat, no case.json); a link is written through, a\n"
+    "                   FIFO or a device directly\n"
     "  --top HPA        keep the levels with pressure >= HPA (default 100)\n"
     "  --index N        take the N-th sounding (from 1) of a file holding several\n"
     "                   (IGRA2, IEM JSON, a Wyoming page listing several)\n"
@@ -65,7 +66,8 @@ constexpr cli::CommandText import_text{
     "                   unknown; _2, _3 ... where names meet), holding input.dat,\n"
     "                   in_settings.dat, case.json and wind.dat when there are\n"
     "                   winds; the file is read once\n"
-    "  --settings FILE  with --all: copy FILE as each folder's in_settings.dat\n"
+    "  --settings FILE  with --all: copy FILE as each folder's in_settings.dat ('-':\n"
+    "                   read from stdin)\n"
     "                   (default: the described default settings 'convcast init' writes)\n"
     "  --force          with --all: overwrite the files of folders that are there\n"
     "  -h, --help       this text\n"
@@ -85,12 +87,16 @@ constexpr cli::CommandText import_text{
     "elevation where the file gives it, the source file and its description, and\n"
     "under \"left_out\" the count of the levels left out and of each reason; a\n"
     "sounding that cannot be used is reported with its number and reason and\n"
-    "skipped.\n"
+    "skipped. An OUT named input.dat (the default too) makes its folder a case\n"
+    "folder: the case.json beside it is written the same way, or updated: those\n"
+    "keys are replaced, and any others kept; one that cannot be read stops the\n"
+    "import. Other names, '-', FIFOs and devices get no case.json.\n"
     "\n"
     "Exit status: 0 written (--all: at least one folder; --list: listed); 1 usage\n"
     "error, or with --all a file is there already without --force (nothing read or\n"
     "written); 2 the source cannot be read or is not a usable sounding (--all: none\n"
-    "of its soundings is; nothing written); 4 OUT cannot be written; 5 internal\n"
+    "of its soundings is; nothing written); 4 OUT cannot be written (a folder, a\n"
+    "socket), or the case.json beside it cannot be read or written; 5 internal\n"
     "error.\n"};
 
 struct Options {
@@ -106,15 +112,6 @@ struct Options {
 };
 
 bool is_stdin(const std::string& file) { return file == "-"; }
-
-// The file's bytes; standard input for "-". Throws std::runtime_error.
-std::string read_source(const std::string& file) {
-    if (!is_stdin(file)) return read_file(file);
-    std::ostringstream bytes;
-    bytes << std::cin.rdbuf();
-    if (std::cin.bad()) throw std::runtime_error("standard input cannot be read");
-    return bytes.str();
-}
 
 // "-o -": the sounding goes to standard output.
 bool to_stdout(const std::string& out) { return out == "-"; }
@@ -308,7 +305,7 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
         return parser.usage_error(cli::quoted(into.string()) + " is a file, expected the folder to write the cases in");
     std::string settings_bytes;
     try {
-        settings_bytes = options.settings ? read_file(*options.settings) : described_settings_file_bytes(default_settings());
+        settings_bytes = options.settings ? read_input(*options.settings) : described_settings_file_bytes(default_settings());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
         return exit_code::bad_input;
@@ -474,6 +471,8 @@ int import_command(std::span<const std::string_view> args) {
     if (options.all && !options.into) return parser.usage_error("--all needs --into DIR, the folder to write the cases in");
     if (!options.all && (options.into || options.settings || options.force))
         return parser.usage_error("--into, --settings and --force go with --all");
+    if (is_stdin(options.file) && options.settings && is_stdin(*options.settings))
+        return parser.usage_error("FILE and --settings are both '-': standard input holds one of them");
 
     std::error_code error;
     if (!options.list && !options.all && !is_stdin(options.file) && !to_stdout(options.out) &&
@@ -484,7 +483,7 @@ int import_command(std::span<const std::string_view> args) {
     std::string content;
     if (is_stdin(options.file)) {
         try {
-            content = read_source(options.file);
+            content = read_input(options.file);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "convcast: %s\n", e.what());
             return exit_code::bad_input;

@@ -186,4 +186,17 @@ std::string read_file(const std::filesystem::path& path) {
     return buffer.str();
 }
 
+std::string read_input(const std::string& name) {
+    if (name != "-") return read_file(name);
+    std::string bytes;
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) throw std::runtime_error(std::string("standard input cannot be read: ") + std::strerror(errno));
+        if (n == 0) return bytes;
+        bytes.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
 }  // namespace convcast

@@ -54,4 +54,8 @@ void write_file_atomically(const std::filesystem::path& path, std::string_view b
 // Reads a whole file; throws std::runtime_error naming the file when it cannot be read.
 [[nodiscard]] std::string read_file(const std::filesystem::path& path);
 
+// Reads a whole input named on the command line: standard input for "-",
+// else the file. Throws std::runtime_error naming it when it cannot be read.
+[[nodiscard]] std::string read_input(const std::string& name);
+
 }  // namespace convcast

@@ -112,5 +112,42 @@ TEST(OutputRefused, AFolderIsNamedAndNothingIsWrittenOrRun) {
     EXPECT_FALSE(fs::exists(dir / "wind.dat"));
 }
 
+// '-' reads standard input where one input is read once; the settings file,
+// which each run reads by its name, is not taken from there.
+TEST(StandardInput, ReadWhereOneInputIsReadOnceAndRefusedForTheSettings) {
+    ScratchDir dir;
+    make_case(dir);
+    fs::create_directories(dir / "console");
+    fs::copy_file(denver / "source.json", dir / "source.json");
+    testing::spit(dir / "mine.dat", "# my settings\n");
+
+    ProgramRun o = run_program_line(dir.path(), "init fresh --from - < source.json", dir / "console");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(slurp(dir / "fresh" / "input.dat"), slurp(denver / "input.dat"));
+    EXPECT_NE(o.err.find("convcast: standard input: 47 levels (IEM RAOB JSON, "), std::string::npos) << o.err;
+
+    o = run_program_line(dir.path(), "import source.json --all --into cases --settings - < mine.dat", dir / "console");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_EQ(slurp(dir / "cases" / "KDEN_2016073012" / "in_settings.dat"), "# my settings\n");
+
+    const struct {
+        const char* line;
+        const char* message;
+    } refused[] = {
+        {"import - --all --into more --settings - < source.json",
+         "FILE and --settings are both '-': standard input holds one of them"},
+        {"run case --settings - < mine.dat", "--settings '-': the settings are not read from standard input"},
+        {"plot case --settings - < mine.dat", "--settings '-': the settings are not read from standard input"},
+    };
+    for (const auto& r : refused) {
+        SCOPED_TRACE(r.line);
+        o = run_program_line(dir.path(), r.line, dir / "console");
+        EXPECT_EQ(o.status, 1);
+        EXPECT_NE(o.err.find(r.message), std::string::npos) << o.err;
+    }
+    EXPECT_FALSE(fs::exists(dir / "more"));
+    EXPECT_FALSE(fs::exists(dir / "case" / "output.dat"));
+}
+
 }  // namespace
 }  // namespace convcast::testing
