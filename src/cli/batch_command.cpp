@@ -7,11 +7,9 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <limits>
 #include <optional>
 #include <span>
-#include <sstream>
 #include <string>
 #include <atomic>
 #include <csignal>
@@ -49,7 +47,11 @@ const cli::CommandText& run_text() {
             "                    (.csv, .json) or by --format; it is written before the\n"
             "                    first run (a file that cannot be written stops the batch\n"
             "                    before it starts) and again as runs finish, at least once\n"
-            "                    a second, so that an interrupted batch keeps the rows done\n"
+            "                    a second, so that an interrupted batch keeps the rows done.\n"
+            "                    '-' (with --format) writes it on stdout instead of the\n"
+            "                    table; on stdout, a FIFO or a device (/dev/stdout) it is\n"
+            "                    written once, at the end; through a link, the file the\n"
+            "                    link leads to is written\n"
             "  --format csv|json the format of the summary file\n"
             "  --shard I/N       run only shard I of N (I from 1 to N): the cases at\n"
             "                    positions I, I+N, I+2N, ... of the case list, after folders\n"
@@ -116,13 +118,8 @@ struct Options {
 };
 
 std::string read_case_list_file(const std::string& name) {
-    if (name == "-") {
-        std::ostringstream text;
-        text << std::cin.rdbuf();
-        return text.str();
-    }
     try {
-        return read_file(name);
+        return read_input(name);
     } catch (const std::exception& e) {
         throw cli::UsageError("--cases: " + std::string(e.what()));
     }
@@ -373,28 +370,34 @@ private:
 
 // The summary file, written whole (atomically) each time: at the start, with
 // no rows, to know that it can be written; then as runs finish, at most once
-// a second; and at the end.
+// a second; and at the end. A stream (standard output, a FIFO, a device) is
+// written once, at the end, so that its reader gets one summary.
 class SummaryFile {
 public:
-    SummaryFile(std::string path, SummaryFormat format, batch::SummaryLayout layout)
-        : path_(std::move(path)), format_(format), layout_(std::move(layout)) {}
+    SummaryFile(OutputTarget target, SummaryFormat format, batch::SummaryLayout layout)
+        : target_(std::move(target)), format_(format), layout_(std::move(layout)) {}
 
     // Writes the rows; returns the error when the file cannot be written.
     std::optional<std::string> write(const std::vector<batch::CaseResult>& rows) {
         last_write_ = std::chrono::steady_clock::now();
         try {
-            write_file_atomically(path_, format_ == SummaryFormat::csv ? batch::summary_csv(rows, layout_)
-                                                                       : batch::summary_json(rows, layout_));
+            write_output(target_, format_ == SummaryFormat::csv ? batch::summary_csv(rows, layout_)
+                                                                : batch::summary_json(rows, layout_));
         } catch (const std::exception& e) {
             return std::string(e.what());
         }
         return std::nullopt;
     }
 
-    [[nodiscard]] bool due() const { return std::chrono::steady_clock::now() - last_write_ >= std::chrono::seconds(1); }
+    // Whether the rows so far are written now (a file, a second after the last writing).
+    [[nodiscard]] bool due() const {
+        return target_.is_file() && std::chrono::steady_clock::now() - last_write_ >= std::chrono::seconds(1);
+    }
+    [[nodiscard]] bool written_before_the_runs() const { return target_.is_file(); }
+    [[nodiscard]] bool on_standard_output() const { return target_.way == OutputTarget::Way::standard_output; }
 
 private:
-    std::string path_;
+    OutputTarget target_;
     SummaryFormat format_;
     batch::SummaryLayout layout_;
     std::chrono::steady_clock::time_point last_write_{};
@@ -434,8 +437,15 @@ int batch_command(std::span<const std::string_view> args) {
 
     std::optional<SummaryFile> summary;
     if (!options.summary_path.empty()) {
-        summary.emplace(options.summary_path, *options.format, layout);
-        if (const std::optional<std::string> error = summary->write({})) {
+        std::optional<std::string> error;
+        try {
+            summary.emplace(options.summary_path == "-" ? standard_output_target() : output_target(options.summary_path),
+                            *options.format, layout);
+            if (summary->written_before_the_runs()) error = summary->write({});
+        } catch (const std::exception& e) {
+            error = e.what();
+        }
+        if (error) {
             std::fprintf(stderr, "convcast: the summary file cannot be written, so nothing is run: %s\n",
                          error->c_str());
             return exit_code::file_error;
@@ -477,7 +487,8 @@ int batch_command(std::span<const std::string_view> args) {
 
     const std::vector<batch::CaseResult> rows = batch::finished_results(results);
     int status = batch::batch_exit_status(rows);
-    if (!options.quiet) {
+    // Standard output holds the summary file alone when it is written there.
+    if (!options.quiet && !(summary && summary->on_standard_output())) {
         const std::string table = batch::summary_table(rows, layout);
         std::fwrite(table.data(), 1, table.size(), stdout);
         std::fflush(stdout);

@@ -4,12 +4,10 @@
 #include <cstdio>
 #include <exception>
 #include <filesystem>
-#include <iostream>
 #include <iterator>
 #include <limits>
 #include <optional>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -49,7 +47,10 @@ constexpr cli::CommandText import_text{
     "temperature/temp/t, dewpoint/dew_point/dwpt/td; units hPa, Pa, kPa, C, K).\n"
     "\n"
     "  -o OUT, --output OUT  the file to write (default: input.dat in the current\n"
-    "                   folder); it is written only when the whole source was read\n"
+    "                   folder); it is written only when the whole source was read.\n"
+    "                   '-' writes the sounding on stdout (and nothing else there;\n"
+    "                   no wind.dat, no case.json); a link is written through, a\n"
+    "                   FIFO or a device directly\n"
     "  --top HPA        keep the levels with pressure >= HPA (default 100)\n"
     "  --index N        take the N-th sounding (from 1) of a file holding several\n"
     "                   (IGRA2, IEM JSON, a Wyoming page listing several)\n"
@@ -65,7 +66,8 @@ constexpr cli::CommandText import_text{
     "                   unknown; _2, _3 ... where names meet), holding input.dat,\n"
     "                   in_settings.dat, case.json and wind.dat when there are\n"
     "                   winds; the file is read once\n"
-    "  --settings FILE  with --all: copy FILE as each folder's in_settings.dat\n"
+    "  --settings FILE  with --all: copy FILE as each folder's in_settings.dat ('-':\n"
+    "                   read from stdin)\n"
     "                   (default: the described default settings 'convcast init' writes)\n"
     "  --force          with --all: overwrite the files of folders that are there\n"
     "  -h, --help       this text\n"
@@ -85,12 +87,16 @@ constexpr cli::CommandText import_text{
     "elevation where the file gives it, the source file and its description, and\n"
     "under \"left_out\" the count of the levels left out and of each reason; a\n"
     "sounding that cannot be used is reported with its number and reason and\n"
-    "skipped.\n"
+    "skipped. An OUT named input.dat (the default too) makes its folder a case\n"
+    "folder: the case.json beside it is written the same way, or updated: those\n"
+    "keys are replaced, and any others kept; one that cannot be read stops the\n"
+    "import. Other names, '-', FIFOs and devices get no case.json.\n"
     "\n"
     "Exit status: 0 written (--all: at least one folder; --list: listed); 1 usage\n"
     "error, or with --all a file is there already without --force (nothing read or\n"
     "written); 2 the source cannot be read or is not a usable sounding (--all: none\n"
-    "of its soundings is; nothing written); 4 OUT cannot be written; 5 internal\n"
+    "of its soundings is; nothing written); 4 OUT cannot be written (a folder, a\n"
+    "socket), or the case.json beside it cannot be read or written; 5 internal\n"
     "error.\n"};
 
 struct Options {
@@ -107,14 +113,8 @@ struct Options {
 
 bool is_stdin(const std::string& file) { return file == "-"; }
 
-// The file's bytes; standard input for "-". Throws std::runtime_error.
-std::string read_source(const std::string& file) {
-    if (!is_stdin(file)) return read_file(file);
-    std::ostringstream bytes;
-    bytes << std::cin.rdbuf();
-    if (std::cin.bad()) throw std::runtime_error("standard input cannot be read");
-    return bytes.str();
-}
+// "-o -": the sounding goes to standard output.
+bool to_stdout(const std::string& out) { return out == "-"; }
 
 // The name messages give the file.
 std::string shown(const std::string& file) { return is_stdin(file) ? std::string("standard input") : file; }
@@ -200,6 +200,42 @@ std::string case_json(const ImportedSounding& s, const std::string& source, doub
     return text + ",\n  " + left_out + "\n}\n";
 }
 
+// The keys of case.json that import writes; a case.json updated by a later
+// import loses those the new sounding does not give.
+constexpr std::string_view imported_keys[] = {"station", "time", "elevation_m", "source", "description", "left_out"};
+
+struct CaseInfoUpdate {
+    std::filesystem::path path;
+    std::string text;
+    bool existed = false;
+};
+
+// The case.json beside an input.dat written into a case folder: the run of
+// that folder, its batch summary and its plot name the sounding by it. Other
+// outputs (another name, standard output, a FIFO) have none. A case.json that
+// is there keeps the keys import does not write; one that cannot be read
+// stops the import (std::runtime_error) rather than be lost.
+std::optional<CaseInfoUpdate> case_info_update(const OutputTarget& target, const ImportedSounding& sounding,
+                                               const std::string& source, double top_hpa) {
+    const std::filesystem::path out = target.named;
+    if (!target.is_file() || out.filename() != "input.dat") return std::nullopt;
+    CaseInfoUpdate update;
+    update.path = out.parent_path() / case_info_file_name;
+    update.text = case_json(sounding, source, top_hpa);
+    std::error_code error;
+    update.existed = std::filesystem::exists(update.path, error);
+    if (!update.existed) return update;
+    const std::string existing = read_file(update.path);
+    try {
+        update.text = updated_case_info_json(existing, update.text, imported_keys);
+    } catch (const CaseInfoError& e) {
+        throw std::runtime_error(update.path.string() + ": " + e.what() +
+                                 "; it names the sounding of this case folder and is left as it is, and nothing is "
+                                 "written: mend it or remove it");
+    }
+    return update;
+}
+
 // A sounding as it will be written.
 struct CaseFolder {
     std::filesystem::path path;
@@ -269,7 +305,7 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
         return parser.usage_error(cli::quoted(into.string()) + " is a file, expected the folder to write the cases in");
     std::string settings_bytes;
     try {
-        settings_bytes = options.settings ? read_file(*options.settings) : described_settings_file_bytes(default_settings());
+        settings_bytes = options.settings ? read_input(*options.settings) : described_settings_file_bytes(default_settings());
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
         return exit_code::bad_input;
@@ -435,16 +471,19 @@ int import_command(std::span<const std::string_view> args) {
     if (options.all && !options.into) return parser.usage_error("--all needs --into DIR, the folder to write the cases in");
     if (!options.all && (options.into || options.settings || options.force))
         return parser.usage_error("--into, --settings and --force go with --all");
+    if (is_stdin(options.file) && options.settings && is_stdin(*options.settings))
+        return parser.usage_error("FILE and --settings are both '-': standard input holds one of them");
 
     std::error_code error;
-    if (!options.list && !options.all && !is_stdin(options.file) && std::filesystem::exists(options.out, error) &&
+    if (!options.list && !options.all && !is_stdin(options.file) && !to_stdout(options.out) &&
+        std::filesystem::exists(options.out, error) &&
         std::filesystem::equivalent(options.file, options.out, error))
         return parser.usage_error("'" + options.out + "' is the file being imported; choose another output with -o");
 
     std::string content;
     if (is_stdin(options.file)) {
         try {
-            content = read_source(options.file);
+            content = read_input(options.file);
         } catch (const std::exception& e) {
             std::fprintf(stderr, "convcast: %s\n", e.what());
             return exit_code::bad_input;
@@ -466,10 +505,27 @@ int import_command(std::span<const std::string_view> args) {
     }
     report_notes(options.file, sounding.notes);
     report_left_out(shown(options.file), sounding, options.import.top_hpa);
+    const std::string source_name =
+        is_stdin(options.file) ? std::string("standard input") : std::filesystem::path(options.file).filename().string();
     std::string winds;
+    std::string case_info;
     try {
-        write_file_atomically(options.out, format_input_dat(sounding));
-        winds = write_wind_file(options.out, sounding);
+        const OutputTarget target = to_stdout(options.out) ? standard_output_target() : output_target(options.out);
+        // case.json is read before anything is written, so that one that
+        // cannot be read stops the import with nothing changed.
+        const std::optional<CaseInfoUpdate> info =
+            case_info_update(target, sounding, source_name, options.import.top_hpa);
+        write_output(target, format_input_dat(sounding));
+        if (target.is_file()) {
+            winds = write_wind_file(options.out, sounding);
+        } else if (!sounding.winds.empty()) {
+            winds = "its " + std::to_string(sounding.winds.size()) + (sounding.winds.size() == 1 ? " wind is" : " winds are") +
+                    " not written: wind.dat goes beside an output file, and the output is " + target.what;
+        }
+        if (info) {
+            write_file_atomically(info->path, info->text);
+            case_info = info->path.string() + (info->existed ? " updated" : " written");
+        }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
         return exit_code::file_error;
@@ -480,8 +536,10 @@ int import_command(std::span<const std::string_view> args) {
                   std::to_string(sounding.sounding_count);
     if (!sounding.description.empty()) source += ", " + sounding.description;
     std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", shown(options.file).c_str(),
-                 sounding.levels.size(), source.c_str(), options.out.c_str());
+                 sounding.levels.size(), source.c_str(),
+                 to_stdout(options.out) ? "standard output" : options.out.c_str());
     if (!winds.empty()) std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), winds.c_str());
+    if (!case_info.empty()) std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), case_info.c_str());
     return exit_code::completed;
 }
 

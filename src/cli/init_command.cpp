@@ -32,7 +32,8 @@ constexpr cli::CommandText init_text{
     "writes CASE_DIR/case.json naming the source.\n"
     "\n"
     "  --from SOURCE     a sounding in any format 'convcast import' reads (a Wyoming\n"
-    "                    page, SPC %RAW%, IGRA2, IEM JSON, ARM netCDF, a CSV)\n"
+    "                    page, SPC %RAW%, IGRA2, IEM JSON, ARM netCDF, a CSV);\n"
+    "                    '-' reads it from standard input\n"
     "  --set NAME=VALUE  write VALUE for the setting NAME instead of its default;\n"
     "                    repeatable ('convcast settings' lists the names)\n"
     "  --force           overwrite files that are there already\n"
@@ -83,7 +84,9 @@ int init_command(std::span<const std::string_view> args) {
         for (const std::filesystem::path& target : targets)
             if (std::filesystem::exists(target, error))
                 return parser.usage_error(target.string() + " is there already; --force overwrites it");
-    if (options.from && std::filesystem::exists(sounding_path, error) &&
+    const bool from_stdin = options.from && *options.from == "-";
+    const std::string from_name = from_stdin ? std::string("standard input") : options.from.value_or("");
+    if (options.from && !from_stdin && std::filesystem::exists(sounding_path, error) &&
         std::filesystem::equivalent(*options.from, sounding_path, error))
         return parser.usage_error(cli::quoted(*options.from) + " is the input.dat to be written; import it from "
                                   "elsewhere or run the case as it is");
@@ -100,15 +103,16 @@ int init_command(std::span<const std::string_view> args) {
     ImportedSounding sounding;
     if (options.from) {
         try {
-            sounding = import_sounding_file(*options.from, ImportOptions{});
+            sounding = from_stdin ? import_sounding(read_input("-"), ImportOptions{})
+                                  : import_sounding_file(*options.from, ImportOptions{});
         } catch (const ImportError& e) {
-            std::fprintf(stderr, "convcast: %s: %s\n", options.from->c_str(), e.what());
+            std::fprintf(stderr, "convcast: %s: %s\n", from_name.c_str(), e.what());
             return exit_code::bad_input;
         } catch (const std::exception& e) {
             std::fprintf(stderr, "convcast: %s\n", e.what());
             return exit_code::bad_input;
         }
-        report_left_out(*options.from, sounding, ImportOptions{}.top_hpa);
+        report_left_out(from_name, sounding, ImportOptions{}.top_hpa);
     }
 
     std::string winds;
@@ -119,7 +123,7 @@ int init_command(std::span<const std::string_view> args) {
             write_file_atomically(sounding_path, format_input_dat(sounding));
             winds = write_wind_file(sounding_path, sounding);
             CaseInfo info;
-            info.source = std::filesystem::path(*options.from).filename().string();
+            info.source = from_stdin ? from_name : std::filesystem::path(*options.from).filename().string();
             info.description = sounding.description;
             write_file_atomically(info_path, case_info_json(info));
         }
@@ -141,9 +145,9 @@ int init_command(std::span<const std::string_view> args) {
             source += ", sounding " + std::to_string(sounding.sounding_number) + " of " +
                       std::to_string(sounding.sounding_count);
         if (!sounding.description.empty()) source += ", " + sounding.description;
-        std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", options.from->c_str(),
+        std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", from_name.c_str(),
                      sounding.levels.size(), source.c_str(), sounding_path.string().c_str());
-        if (!winds.empty()) std::fprintf(stderr, "convcast: %s: %s\n", options.from->c_str(), winds.c_str());
+        if (!winds.empty()) std::fprintf(stderr, "convcast: %s: %s\n", from_name.c_str(), winds.c_str());
         std::fprintf(stderr, "convcast: next: cd %s && convcast (or 'convcast --surface T,TD' with the afternoon's "
                              "temperature and dew point), then 'convcast plot'\n",
                      options.case_dir.string().c_str());

@@ -18,6 +18,9 @@ void add_settings_options(ArgumentParser& parser, SettingsChoice& choice) {
                     }
                 })
         .option({"--settings"}, "a settings file", [&choice](const OptionValue& v) {
+            if (v.text == "-")
+                throw UsageError("--settings '-': the settings are not read from standard input, since every run "
+                                 "reads its settings file by name (and a sweep copies it); give the file's name");
             std::error_code error;
             const std::filesystem::path path(v.text);
             if (!std::filesystem::exists(path, error))

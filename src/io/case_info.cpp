@@ -47,6 +47,34 @@ public:
         return info;
     }
 
+    // The members of the object, each value as the text holds it.
+    std::vector<CaseInfoMember> members() {
+        std::vector<CaseInfoMember> out;
+        if (s_.substr(0, 3) == "\xEF\xBB\xBF") i_ = 3;
+        expect('{', "a JSON object, '{'");
+        if (peek() == '}') {
+            ++i_;
+        } else {
+            for (;;) {
+                if (peek() != '"') fail("a key in double quotes");
+                std::string key = string();
+                expect(':', "':' after the key");
+                blanks();
+                const std::size_t start = i_;
+                skip_value();
+                out.push_back({std::move(key), std::string(s_.substr(start, i_ - start))});
+                if (peek() == '}') {
+                    ++i_;
+                    break;
+                }
+                expect(',', "',' or '}' after a value");
+            }
+        }
+        blanks();
+        if (i_ != s_.size()) fail("the end of the file after the object");
+        return out;
+    }
+
 private:
     [[noreturn]] void fail(const std::string& expected) const {
         int line = 1;
@@ -243,6 +271,29 @@ std::string shortest_text(double value) {
 }  // namespace
 
 CaseInfo read_case_info(std::string_view text) { return Reader(text).object(); }
+
+std::vector<CaseInfoMember> case_info_members(std::string_view text) { return Reader(text).members(); }
+
+std::string updated_case_info_json(std::string_view existing, std::string_view fresh,
+                                   std::span<const std::string_view> replaced_keys) {
+    std::vector<CaseInfoMember> members = case_info_members(fresh);
+    const auto held = [&](const std::string& key) {
+        for (const CaseInfoMember& m : members)
+            if (m.key == key) return true;
+        for (std::string_view replaced : replaced_keys)
+            if (replaced == key) return true;
+        return false;
+    };
+    std::vector<CaseInfoMember> kept;
+    for (CaseInfoMember& m : case_info_members(existing))
+        if (!held(m.key)) kept.push_back(std::move(m));
+    members.insert(members.end(), kept.begin(), kept.end());
+    if (members.empty()) return "{}\n";
+    std::string text = "{\n";
+    for (std::size_t i = 0; i < members.size(); ++i)
+        text += "  " + json_text(members[i].key) + ": " + members[i].value + (i + 1 < members.size() ? ",\n" : "\n");
+    return text + "}\n";
+}
 
 std::string case_info_json(const CaseInfo& info) {
     std::vector<std::string> members;

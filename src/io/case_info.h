@@ -15,9 +15,11 @@
 //   }
 
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace convcast {
 
@@ -44,6 +46,26 @@ public:
 // Reads the text of case.json. Throws CaseInfoError on text that is not one
 // JSON object, or on a known key whose value has the wrong type.
 [[nodiscard]] CaseInfo read_case_info(std::string_view text);
+
+// A member of case.json: its key, and its value as the text holds it.
+struct CaseInfoMember {
+    std::string key;
+    std::string value;  // JSON text: "\"OUN\"", "357", "{\"count\": 2}", ...
+};
+
+// The members of the object `text` in their order, also those of keys
+// unknown here. Throws CaseInfoError as read_case_info does on text that is
+// not one JSON object.
+[[nodiscard]] std::vector<CaseInfoMember> case_info_members(std::string_view text);
+
+// The text of a case.json `fresh` that takes the place of `existing`: the
+// members of `fresh`, then those of `existing` whose key is neither in `fresh`
+// nor among `replaced_keys` (the keys the writer of `fresh` owns, dropped
+// when `fresh` leaves them out), in their order and with their text, so that
+// keys a person added stay. One member a line; LF line ends. Throws
+// CaseInfoError when either text is not one JSON object.
+[[nodiscard]] std::string updated_case_info_json(std::string_view existing, std::string_view fresh,
+                                                 std::span<const std::string_view> replaced_keys);
 
 // The text of case.json for `info`: the keys that are set, in the order
 // above, one a line; LF line ends.

@@ -9,6 +9,7 @@
 
 #include "formats/import.h"
 #include "io/case_info.h"
+#include "io/case_run.h"
 #include "program.h"
 #include "test_support.h"
 
@@ -369,6 +370,76 @@ TEST(ImportCommand, StandardInputNotesAndUsageOfTheNewOptions) {
         EXPECT_EQ(o.status, 1) << u.args;
         EXPECT_NE(o.err.find(u.message), std::string::npos) << u.args << ": " << o.err;
     }
+}
+
+// A case folder made from Denver gets the Oklahoma City sounding with -o: its
+// case.json names the new sounding (its run, summary and plot say so), keeps
+// the key a person added and loses the elevation the new source does not give.
+TEST(ImportIntoACaseFolder, CaseJsonNamesTheNewSoundingAndKeepsTheKeysAPersonAdded) {
+    ScratchDir dir;
+    const std::filesystem::path denver = soundings_dir() / "den_20160730_12z";
+    const std::filesystem::path norman = soundings_dir() / "oun_20110414_18z";
+    std::filesystem::copy_file(denver / "source.json", dir / "source.json");
+    std::filesystem::copy_file(norman / "extracted.json", dir / "extracted.json");
+    ASSERT_EQ(run_import(dir.path(), "source.json --all --into cases").status, 0);
+    const std::filesystem::path folder = dir / "cases" / "KDEN_2016073012";
+    ASSERT_EQ(read_case_info(slurp(folder / "case.json")).station, "KDEN");
+    spit(folder / "case.json", "{\"station\": \"KDEN\", \"time\": \"2016-07-30T12:00Z\", \"elevation_m\": 1611,\n"
+                               " \"notes\": [\"hail at 14Z\", {\"by\": \"me\"}], \"source\": \"source.json\"}\n");
+
+    ProgramRun o = run_import(dir.path(), "extracted.json -o cases/KDEN_2016073012/input.dat");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("convcast: extracted.json: cases/KDEN_2016073012/case.json updated\n"), std::string::npos)
+        << o.err;
+    EXPECT_EQ(slurp(folder / "input.dat"), slurp(norman / "input.dat"));
+    const std::string updated =
+        "{\n"
+        "  \"station\": \"KOUN\",\n"
+        "  \"time\": \"2011-04-14T18:00Z\",\n"
+        "  \"source\": \"extracted.json\",\n"
+        "  \"description\": \"KOUN 2011-04-14T18:00:00Z\",\n"
+        "  \"left_out\": {\"count\": 43, \"top_hpa\": 100, \"reasons\": {\"missing_value\": 33, \"above_top\": 10}},\n"
+        "  \"notes\": [\"hail at 14Z\", {\"by\": \"me\"}]\n"
+        "}\n";
+    EXPECT_EQ(slurp(folder / "case.json"), updated);
+    std::vector<std::string> notes;
+    const std::optional<CaseInfo> info = load_case_info(folder, notes);
+    ASSERT_TRUE(info);
+    EXPECT_EQ(info->station, "KOUN");
+    EXPECT_EQ(info->time, "2011-04-14T18:00Z");
+    EXPECT_FALSE(info->elevation_m);
+    o = testing::run_program(dir.path(), {"run", "cases/KDEN_2016073012", "-q", "--summary", "-", "--format", "csv"},
+                             dir / "console");
+    ASSERT_EQ(o.status, 0) << o.err;
+    const testing::CsvTable summary = testing::read_csv(o.out);
+    ASSERT_EQ(summary.rows.size(), 1u) << o.out;
+    EXPECT_EQ(summary.at(0, "station"), "KOUN");
+    EXPECT_EQ(summary.at(0, "time"), "2011-04-14T18:00Z");
+
+    // Another name than input.dat, and standard output, leave case.json alone.
+    ASSERT_EQ(run_import(dir.path(), "source.json -o cases/KDEN_2016073012/denver.dat").status, 0);
+    ASSERT_EQ(testing::run_program_line(folder, "import ../../source.json -o -", dir / "console").status, 0);
+    EXPECT_EQ(slurp(folder / "case.json"), updated);
+
+    // A case.json that cannot be read stops the import: nothing is written.
+    const std::string broken = "{\"station\": \"KDEN\",\n";
+    spit(folder / "case.json", broken);
+    o = run_import(dir.path(), "source.json -o cases/KDEN_2016073012/input.dat");
+    EXPECT_EQ(o.status, 4);
+    EXPECT_NE(o.err.find("convcast: cases/KDEN_2016073012/case.json: line 2: found the end of the file, expected a "
+                         "key in double quotes; it names the sounding of this case folder and is left as it is, and "
+                         "nothing is written: mend it or remove it\n"),
+              std::string::npos)
+        << o.err;
+    EXPECT_EQ(slurp(folder / "case.json"), broken);
+    EXPECT_EQ(slurp(folder / "input.dat"), slurp(norman / "input.dat"));
+
+    // A folder without case.json gets one.
+    std::filesystem::create_directories(dir / "fresh");
+    o = run_import(dir.path(), "extracted.json -o fresh/input.dat");
+    ASSERT_EQ(o.status, 0) << o.err;
+    EXPECT_NE(o.err.find("convcast: extracted.json: fresh/case.json written\n"), std::string::npos) << o.err;
+    EXPECT_EQ(slurp(dir / "fresh" / "case.json"), updated.substr(0, updated.find(",\n  \"notes\"")) + "\n}\n");
 }
 
 }  // namespace

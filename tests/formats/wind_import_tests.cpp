@@ -256,7 +256,7 @@ TEST(WindImport, OutOfRangeWindsAreReportedAsLeftOut) {
     EXPECT_NE(o.err.find("convcast: s.txt: line 8: wind left out: wind direction 400 outside 0-360\n"),
               std::string::npos)
         << o.err;
-    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 3) << o.err;  // left out, input.dat, wind.dat
+    EXPECT_EQ(std::count(o.err.begin(), o.err.end(), '\n'), 4) << o.err;  // left out, input.dat, wind.dat, case.json
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "io/case_info.h"
 #include "test_support.h"
@@ -69,6 +70,25 @@ TEST(CaseInfo, TheWrittenTextReadsBack) {
     CaseInfo only;
     only.description = "tab\there";
     EXPECT_EQ(case_info_json(only), "{\n  \"description\": \"tab\\there\"\n}\n");
+}
+
+TEST(CaseInfo, AnUpdateTakesTheNewMembersAndKeepsTheOthersAsWritten) {
+    constexpr std::string_view owned[] = {"station", "time", "elevation_m"};
+    const struct {
+        const char* existing;
+        const char* fresh;
+        const char* updated;
+    } cases[] = {
+        {"{}", "{}", "{}\n"},
+        {"\xEF\xBB\xBF{\"a\" : [1, {\"b\": null}] ,\"station\":\"X\",\"elevation_m\":5}", "{\"station\": \"Y\"}",
+         "{\n  \"station\": \"Y\",\n  \"a\": [1, {\"b\": null}]\n}\n"},
+        {"{\"time\": \"t\", \"z\": \"\\u00b0\\\"\"}", "{}", "{\n  \"z\": \"\\u00b0\\\"\"\n}\n"},
+        {"{\"left_out\": 1, \"x\": true}", "{\"left_out\": {\"count\": 2}}",
+         "{\n  \"left_out\": {\"count\": 2},\n  \"x\": true\n}\n"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(updated_case_info_json(c.existing, c.fresh, owned), c.updated) << c.existing;
+    EXPECT_THAT(testing::thrown_message<CaseInfoError>([&] { (void)updated_case_info_json("{\"a\": }", "{}", owned); }),
+                HasSubstr("line 1: found \"}\", expected a JSON value"));
 }
 
 }  // namespace
