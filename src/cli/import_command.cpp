@@ -19,6 +19,8 @@
 #include "cli/exit_codes.h"
 #include "common/number_reader.h"
 #include "common/text_output.h"
+#include "environment/environment_profile.h"
+#include "forecast/settings_text.h"
 #include "files/files.h"
 #include "formats/import.h"
 #include "io/case_info.h"
@@ -341,6 +343,50 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
     return exit_code::completed;
 }
 
+// What the settings of the case that OUT belongs to (its folder's
+// in_settings.dat, or the defaults 'convcast init' writes where there is
+// none) make of the sounding, when they would not run it: the step that
+// would, as options of the plain run. The settings file is not changed.
+std::string thinning_advice(const ImportedSounding& sounding, const std::string& out) {
+    std::filesystem::path folder = std::filesystem::path(out).parent_path();
+    const std::filesystem::path settings_path = folder.empty() ? std::filesystem::path("in_settings.dat")
+                                                               : folder / "in_settings.dat";
+    if (folder.empty()) folder = ".";
+    std::error_code error;
+    const bool have_settings = std::filesystem::is_regular_file(settings_path, error);
+    Settings settings = default_settings();
+    if (have_settings) {
+        try {
+            settings = read_settings(read_file(settings_path), settings_path.string());
+        } catch (const std::exception& e) {
+            return "the levels are not checked against " + settings_path.string() + ", which cannot be read: " +
+                   e.what();
+        }
+    }
+    const ThinningFit fit = fit_thinning(sounding, settings);
+    if (fit.kept <= max_profile_sounding_levels) return {};
+    const std::string with = have_settings ? "with " + settings_path.string() + ", "
+                                           : "with the default settings ('convcast init' writes them), ";
+    const std::string why = with + thinning_fit_text(fit, settings, sounding.levels.size());
+    if (!fit.step_hpa)
+        return why + ", and no thinning step keeps fewer than " + std::to_string(fit.kept_at_any_step) +
+               ": the case will not run";
+    const std::string options = thinning_set_options(fit, settings);
+    const std::string step = number_text(*fit.step_hpa) + " hPa";
+    const std::string keeps = "a step of " + step + " keeps " + std::to_string(fit.kept_with_step) + ": ";
+    if (have_settings)
+    {
+        std::string values;
+        for (const SettingAssignment& a : thinning_assignments(fit, settings))
+            values += (values.empty() ? "" : " and ") + a.text + " as setting " + std::to_string(a.field->position);
+        return why + "; " + keeps + "run the case with 'convcast " + options + "', or write " + values + " of " +
+               settings_path.string() + " (it is left as it is)";
+    }
+    return why + "; " + keeps + "'convcast init " + folder.string() + " " + options +
+           "' writes the settings with it ('convcast init " + folder.string() +
+           " --from FILE' chooses it by itself)";
+}
+
 bool all_digits(std::string_view s) {
     for (char c : s)
         if (c < '0' || c > '9') return false;
@@ -466,6 +512,14 @@ int import_command(std::span<const std::string_view> args) {
     }
     report_notes(options.file, sounding.notes);
     report_left_out(shown(options.file), sounding, options.import.top_hpa);
+    std::string thinning_note;
+    try {
+        leave_out_beside_standard_levels(shown(options.file), sounding);
+        thinning_note = thinning_advice(sounding, options.out);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convcast: %s\n", e.what());
+        return exit_code::internal_error;
+    }
     std::string winds;
     try {
         write_file_atomically(options.out, format_input_dat(sounding));
@@ -482,6 +536,8 @@ int import_command(std::span<const std::string_view> args) {
     std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", shown(options.file).c_str(),
                  sounding.levels.size(), source.c_str(), options.out.c_str());
     if (!winds.empty()) std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), winds.c_str());
+    if (!thinning_note.empty())
+        std::fprintf(stderr, "convcast: %s: note: %s\n", shown(options.file).c_str(), thinning_note.c_str());
     return exit_code::completed;
 }
 
