@@ -68,11 +68,22 @@ constexpr cli::CommandText import_text{
     "                   in_settings.dat, case.json and wind.dat when there are\n"
     "                   winds; the file is read once\n"
     "  --settings FILE  with --all: copy FILE as each folder's in_settings.dat\n"
-    "                   (default: the described default settings 'convcast init' writes)\n"
+    "                   (default: the described default settings 'convcast init' writes);\n"
+    "                   a folder whose sounding its thinning step (setting 4) leaves\n"
+    "                   with more than the 40 levels the profile takes gets the\n"
+    "                   smallest step that does not, and a note saying so\n"
     "  --force          with --all: overwrite the files of folders that are there\n"
     "  -h, --help       this text\n"
     "\n"
     "FILE '-' reads the sounding from standard input.\n"
+    "\n"
+    "A high-resolution ascent is written whole, unless its levels within 0.5 hPa of\n"
+    "the standard levels alone, which the thinning keeps at any step, are more than\n"
+    "40: then only the nearest of them to each standard level is written. When the\n"
+    "in_settings.dat beside OUT (or the default settings where there is none)\n"
+    "would thin the sounding to more than 40 levels, a note names the step that\n"
+    "fits and the 'convcast --set' that runs the case with it; the file is not\n"
+    "changed.\n"
     "\n"
     "Levels are left out, each reported on stderr with its line in the source\n"
     "(netCDF: its record, from 0) and the reason, when a value is missing, when the\n"
@@ -209,6 +220,8 @@ struct CaseFolder {
     std::string wind_dat;  // empty: no winds
     std::string case_json;
     std::string summary;  // "85 levels (IGRA2, USM00070026 2010-06-01 12Z)"
+    std::string settings_bytes;  // empty: the settings every folder gets
+    std::string settings_note;   // the thinning step chosen for this folder
 };
 
 // Reads every sounding of the file (or standard input) once, visiting each;
@@ -278,12 +291,17 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
     }
     const std::string source =
         is_stdin(options.file) ? std::string("standard input") : std::filesystem::path(options.file).filename().string();
+    std::optional<Settings> settings;  // nothing: a --settings file that is no settings file is copied unchecked
+    try {
+        settings = read_settings(settings_bytes, options.settings ? *options.settings : "in_settings.dat");
+    } catch (const std::exception&) {
+    }
 
     std::vector<CaseFolder> folders;
     std::set<std::string> names;
     std::size_t skipped = 0;
     const SoundingVisitor visit = [&](SoundingOfFile&& s) {
-        const ImportedSounding& i = s.sounding;
+        ImportedSounding& i = s.sounding;
         std::string what = "sounding " + std::to_string(i.sounding_number);
         if (!i.description.empty()) what += " (" + i.description + ")";
         if (!s.fault.empty()) {
@@ -292,6 +310,7 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
             ++skipped;
             return;
         }
+        leave_out_beside_standard_levels(shown(options.file) + ": " + what, i);
         const std::string base = folder_name(i);
         std::string name = base;
         for (int n = 2; names.count(name) > 0; ++n) name = base + "_" + std::to_string(n);
@@ -299,8 +318,19 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
         std::string summary = what + ": " + std::to_string(i.levels.size()) + " levels";
         if (!i.left_out.empty()) summary += " (" + std::to_string(i.left_out.size()) + " left out)";
         if (!i.winds.empty()) summary += ", " + std::to_string(i.winds.size()) + " winds";
+        // As init --from: the step that lets a dense ascent run goes into the folder's settings.
+        std::string folder_settings, note;
+        if (settings) {
+            const ThinningFit fit = fit_thinning(i, *settings);
+            if (fit.step_hpa) {
+                folder_settings = settings_text_with_values(settings_bytes, thinning_assignments(fit, *settings));
+                note = "note: thinning step " + number_text(*fit.step_hpa) + " hPa: " +
+                       thinning_fit_text(fit, *settings, i.levels.size()) + "; " +
+                       number_text(*fit.step_hpa) + " hPa keeps " + std::to_string(fit.kept_with_step);
+            }
+        }
         folders.push_back({into / name, format_input_dat(i), format_wind_dat(i),
-                           case_json(i, source, options.import.top_hpa), summary});
+                           case_json(i, source, options.import.top_hpa), summary, folder_settings, note});
     };
     const std::optional<FileContents> contents = read_each_sounding(options, content, visit);
     if (!contents) return exit_code::bad_input;
@@ -327,7 +357,7 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
         try {
             std::filesystem::create_directories(f.path);
             write_file_atomically(f.path / "input.dat", f.input_dat);
-            write_file_atomically(f.path / "in_settings.dat", settings_bytes);
+            write_file_atomically(f.path / "in_settings.dat", f.settings_bytes.empty() ? settings_bytes : f.settings_bytes);
             write_file_atomically(f.path / case_info_file_name, f.case_json);
             if (!f.wind_dat.empty()) write_file_atomically(f.path / wind_file_name, f.wind_dat);
         } catch (const std::exception& e) {
@@ -336,6 +366,9 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
         }
         std::fprintf(stderr, "convcast: %s: %s written to %s\n", shown(options.file).c_str(), f.summary.c_str(),
                      f.path.string().c_str());
+        if (!f.settings_note.empty())
+            std::fprintf(stderr, "convcast: %s: %s\n", (f.path / "in_settings.dat").string().c_str(),
+                         f.settings_note.c_str());
     }
     std::fprintf(stderr, "convcast: %s: %zu of %d soundings (%s) written into %s%s\n", shown(options.file).c_str(),
                  folders.size(), contents->sounding_count, std::string(format_name(contents->format)).c_str(),

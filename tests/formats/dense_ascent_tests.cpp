@@ -168,6 +168,20 @@ TEST(DenseAscent, InitFromASoundingThatTheDefaultStepDoesNotThinEnoughWritesASte
     EXPECT_TRUE(has(init.err, "61 levels (CSV) written")) << init.err;  // no level left out: a step fits
     EXPECT_EQ(convcast(dir / "case", {}, dir / "c2").status, 0);
     EXPECT_EQ(convcast(dir / "case", {"--set", "thinning_min_dp_hpa=25"}, dir / "c3").status, 2);
+
+    // import --all gives each folder a copy of the settings with the step
+    // the folder's sounding needs, the rest of the copy byte for byte.
+    const std::filesystem::path example = testing::example_case() / "in_settings.dat";
+    const ProgramRun all = convcast(
+        dir.path(), {"import", "crowded.csv", "--all", "--into", "cases", "--settings", example.string()}, dir / "c4");
+    ASSERT_EQ(all.status, 0) << all.err;
+    EXPECT_TRUE(has(all.err, "cases/sounding_1/in_settings.dat: note: thinning step 50 hPa: ")) << all.err;
+    std::string expected = slurp(example);
+    const std::string entry = "\r\n25.0\r\n5.";  // setting 4's value line, before setting 5
+    ASSERT_NE(expected.find(entry), std::string::npos);
+    expected.replace(expected.find(entry), entry.size(), "\r\n50.0\r\n5.");
+    EXPECT_EQ(slurp(dir / "cases" / "sounding_1" / "in_settings.dat"), expected);
+    EXPECT_EQ(convcast(dir / "cases" / "sounding_1", {}, dir / "c5").status, 0);
 }
 
 TEST(DenseAscent, PlainImportOfTheOneSecondAscentThenInitRuns) {
