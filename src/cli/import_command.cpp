@@ -17,6 +17,8 @@
 #include "cli/exit_codes.h"
 #include "common/number_reader.h"
 #include "common/text_output.h"
+#include "environment/environment_profile.h"
+#include "forecast/settings_text.h"
 #include "files/files.h"
 #include "formats/import.h"
 #include "io/case_info.h"
@@ -68,11 +70,22 @@ constexpr cli::CommandText import_text{
     "                   winds; the file is read once\n"
     "  --settings FILE  with --all: copy FILE as each folder's in_settings.dat ('-':\n"
     "                   read from stdin)\n"
-    "                   (default: the described default settings 'convcast init' writes)\n"
+    "                   (default: the described default settings 'convcast init' writes);\n"
+    "                   a folder whose sounding its thinning step (setting 4) leaves\n"
+    "                   with more than the 40 levels the profile takes gets the\n"
+    "                   smallest step that does not, and a note saying so\n"
     "  --force          with --all: overwrite the files of folders that are there\n"
     "  -h, --help       this text\n"
     "\n"
     "FILE '-' reads the sounding from standard input.\n"
+    "\n"
+    "A high-resolution ascent is written whole, unless its levels within 0.5 hPa of\n"
+    "the standard levels alone, which the thinning keeps at any step, are more than\n"
+    "40: then only the nearest of them to each standard level is written. When the\n"
+    "in_settings.dat beside OUT (or the default settings where there is none)\n"
+    "would thin the sounding to more than 40 levels, a note names the step that\n"
+    "fits and the 'convcast --set' that runs the case with it; the file is not\n"
+    "changed.\n"
     "\n"
     "Levels are left out, each reported on stderr with its line in the source\n"
     "(netCDF: its record, from 0) and the reason, when a value is missing, when the\n"
@@ -243,6 +256,8 @@ struct CaseFolder {
     std::string wind_dat;  // empty: no winds
     std::string case_json;
     std::string summary;  // "85 levels (IGRA2, USM00070026 2010-06-01 12Z)"
+    std::string settings_bytes;  // empty: the settings every folder gets
+    std::string settings_note;   // the thinning step chosen for this folder
 };
 
 // Reads every sounding of the file (or standard input) once, visiting each;
@@ -312,12 +327,17 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
     }
     const std::string source =
         is_stdin(options.file) ? std::string("standard input") : std::filesystem::path(options.file).filename().string();
+    std::optional<Settings> settings;  // nothing: a --settings file that is no settings file is copied unchecked
+    try {
+        settings = read_settings(settings_bytes, options.settings ? *options.settings : "in_settings.dat");
+    } catch (const std::exception&) {
+    }
 
     std::vector<CaseFolder> folders;
     std::set<std::string> names;
     std::size_t skipped = 0;
     const SoundingVisitor visit = [&](SoundingOfFile&& s) {
-        const ImportedSounding& i = s.sounding;
+        ImportedSounding& i = s.sounding;
         std::string what = "sounding " + std::to_string(i.sounding_number);
         if (!i.description.empty()) what += " (" + i.description + ")";
         if (!s.fault.empty()) {
@@ -326,6 +346,7 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
             ++skipped;
             return;
         }
+        leave_out_beside_standard_levels(shown(options.file) + ": " + what, i);
         const std::string base = folder_name(i);
         std::string name = base;
         for (int n = 2; names.count(name) > 0; ++n) name = base + "_" + std::to_string(n);
@@ -333,8 +354,19 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
         std::string summary = what + ": " + std::to_string(i.levels.size()) + " levels";
         if (!i.left_out.empty()) summary += " (" + std::to_string(i.left_out.size()) + " left out)";
         if (!i.winds.empty()) summary += ", " + std::to_string(i.winds.size()) + " winds";
+        // As init --from: the step that lets a dense ascent run goes into the folder's settings.
+        std::string folder_settings, note;
+        if (settings) {
+            const ThinningFit fit = fit_thinning(i, *settings);
+            if (fit.step_hpa) {
+                folder_settings = settings_text_with_values(settings_bytes, thinning_assignments(fit, *settings));
+                note = "note: thinning step " + number_text(*fit.step_hpa) + " hPa: " +
+                       thinning_fit_text(fit, *settings, i.levels.size()) + "; " +
+                       number_text(*fit.step_hpa) + " hPa keeps " + std::to_string(fit.kept_with_step);
+            }
+        }
         folders.push_back({into / name, format_input_dat(i), format_wind_dat(i),
-                           case_json(i, source, options.import.top_hpa), summary});
+                           case_json(i, source, options.import.top_hpa), summary, folder_settings, note});
     };
     const std::optional<FileContents> contents = read_each_sounding(options, content, visit);
     if (!contents) return exit_code::bad_input;
@@ -361,7 +393,7 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
         try {
             std::filesystem::create_directories(f.path);
             write_file_atomically(f.path / "input.dat", f.input_dat);
-            write_file_atomically(f.path / "in_settings.dat", settings_bytes);
+            write_file_atomically(f.path / "in_settings.dat", f.settings_bytes.empty() ? settings_bytes : f.settings_bytes);
             write_file_atomically(f.path / case_info_file_name, f.case_json);
             if (!f.wind_dat.empty()) write_file_atomically(f.path / wind_file_name, f.wind_dat);
         } catch (const std::exception& e) {
@@ -370,11 +402,58 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
         }
         std::fprintf(stderr, "convcast: %s: %s written to %s\n", shown(options.file).c_str(), f.summary.c_str(),
                      f.path.string().c_str());
+        if (!f.settings_note.empty())
+            std::fprintf(stderr, "convcast: %s: %s\n", (f.path / "in_settings.dat").string().c_str(),
+                         f.settings_note.c_str());
     }
     std::fprintf(stderr, "convcast: %s: %zu of %d soundings (%s) written into %s%s\n", shown(options.file).c_str(),
                  folders.size(), contents->sounding_count, std::string(format_name(contents->format)).c_str(),
                  into.string().c_str(), skipped > 0 ? (", " + std::to_string(skipped) + " skipped").c_str() : "");
     return exit_code::completed;
+}
+
+// What the settings of the case that OUT belongs to (its folder's
+// in_settings.dat, or the defaults 'convcast init' writes where there is
+// none) make of the sounding, when they would not run it: the step that
+// would, as options of the plain run. The settings file is not changed.
+std::string thinning_advice(const ImportedSounding& sounding, const std::string& out) {
+    std::filesystem::path folder = std::filesystem::path(out).parent_path();
+    const std::filesystem::path settings_path = folder.empty() ? std::filesystem::path("in_settings.dat")
+                                                               : folder / "in_settings.dat";
+    if (folder.empty()) folder = ".";
+    std::error_code error;
+    const bool have_settings = std::filesystem::is_regular_file(settings_path, error);
+    Settings settings = default_settings();
+    if (have_settings) {
+        try {
+            settings = read_settings(read_file(settings_path), settings_path.string());
+        } catch (const std::exception& e) {
+            return "the levels are not checked against " + settings_path.string() + ", which cannot be read: " +
+                   e.what();
+        }
+    }
+    const ThinningFit fit = fit_thinning(sounding, settings);
+    if (fit.kept <= max_profile_sounding_levels) return {};
+    const std::string with = have_settings ? "with " + settings_path.string() + ", "
+                                           : "with the default settings ('convcast init' writes them), ";
+    const std::string why = with + thinning_fit_text(fit, settings, sounding.levels.size());
+    if (!fit.step_hpa)
+        return why + ", and no thinning step keeps fewer than " + std::to_string(fit.kept_at_any_step) +
+               ": the case will not run";
+    const std::string options = thinning_set_options(fit, settings);
+    const std::string step = number_text(*fit.step_hpa) + " hPa";
+    const std::string keeps = "a step of " + step + " keeps " + std::to_string(fit.kept_with_step) + ": ";
+    if (have_settings)
+    {
+        std::string values;
+        for (const SettingAssignment& a : thinning_assignments(fit, settings))
+            values += (values.empty() ? "" : " and ") + a.text + " as setting " + std::to_string(a.field->position);
+        return why + "; " + keeps + "run the case with 'convcast " + options + "', or write " + values + " of " +
+               settings_path.string() + " (it is left as it is)";
+    }
+    return why + "; " + keeps + "'convcast init " + folder.string() + " " + options +
+           "' writes the settings with it ('convcast init " + folder.string() +
+           " --from FILE' chooses it by itself)";
 }
 
 bool all_digits(std::string_view s) {
@@ -507,6 +586,14 @@ int import_command(std::span<const std::string_view> args) {
     report_left_out(shown(options.file), sounding, options.import.top_hpa);
     const std::string source_name =
         is_stdin(options.file) ? std::string("standard input") : std::filesystem::path(options.file).filename().string();
+    std::string thinning_note;
+    try {
+        leave_out_beside_standard_levels(shown(options.file), sounding);
+        thinning_note = thinning_advice(sounding, options.out);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "convcast: %s\n", e.what());
+        return exit_code::internal_error;
+    }
     std::string winds;
     std::string case_info;
     try {
@@ -540,6 +627,8 @@ int import_command(std::span<const std::string_view> args) {
                  to_stdout(options.out) ? "standard output" : options.out.c_str());
     if (!winds.empty()) std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), winds.c_str());
     if (!case_info.empty()) std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), case_info.c_str());
+    if (!thinning_note.empty())
+        std::fprintf(stderr, "convcast: %s: note: %s\n", shown(options.file).c_str(), thinning_note.c_str());
     return exit_code::completed;
 }
 

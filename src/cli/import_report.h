@@ -2,9 +2,13 @@
 // What the commands that import a sounding (import, init --from) say of it.
 
 #include <filesystem>
+#include <optional>
 #include <string>
+#include <vector>
 
+#include "common/settings.h"
 #include "formats/import.h"
+#include "sounding/thinning_fit.h"
 
 namespace convcast {
 
@@ -25,5 +29,32 @@ inline constexpr const char* wind_file_name = "wind.dat";
 // ("43 winds written to case/wind.dat"), empty when nothing was. Throws
 // std::runtime_error when the file cannot be written or removed.
 std::string write_wind_file(const std::filesystem::path& input_dat, const ImportedSounding& sounding);
+
+// A dense ascent and the profile, which takes at most 40 levels of it.
+//
+// Leaves out the levels beside the standard levels (levels_beside_standard_levels
+// of the levels as input.dat holds them) when, with them, the model's
+// thinning would keep more than the profile takes whatever its step; in a
+// high-resolution ascent every sample within 0.5 hPa of a standard level is
+// such a level. Reports them on stderr, a run of them a line, after a note
+// saying why. Returns how many were left out (none for every other sounding).
+std::size_t leave_out_beside_standard_levels(const std::string& file, ImportedSounding& sounding);
+
+// What `settings` make of the sounding as input.dat holds it: the levels
+// their thinning keeps and, when that is more than the profile takes, the
+// smallest step (fit_thinning_step) that keeps few enough.
+[[nodiscard]] ThinningFit fit_thinning(const ImportedSounding& sounding, const Settings& settings);
+
+// The settings that take the fit's step: thinning on (when it is off) and
+// the step. Empty when the fit has no step.
+[[nodiscard]] std::vector<SettingAssignment> thinning_assignments(const ThinningFit& fit, const Settings& settings);
+
+// "with a thinning step of 25 hPa (setting 4, thinning_min_dp_hpa) the
+// model's thinning keeps 62 of the 2958 levels, and the profile takes at most
+// 40", for the notes of the commands.
+[[nodiscard]] std::string thinning_fit_text(const ThinningFit& fit, const Settings& settings, std::size_t levels);
+
+// "--set thinning_min_dp_hpa=31.5" (thinning_on=1 first when it is off).
+[[nodiscard]] std::string thinning_set_options(const ThinningFit& fit, const Settings& settings);
 
 }  // namespace convcast

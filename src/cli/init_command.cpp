@@ -12,6 +12,8 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/import_report.h"
+#include "common/number_reader.h"
+#include "environment/environment_profile.h"
 #include "files/files.h"
 #include "formats/import.h"
 #include "io/case_info.h"
@@ -29,7 +31,11 @@ constexpr cli::CommandText init_text{
     "grow realistic storms from real soundings), each entry's comment telling its\n"
     "name, what it does, its unit and its default. With --from it also imports the\n"
     "sounding SOURCE into CASE_DIR/input.dat, as 'convcast import SOURCE' does, and\n"
-    "writes CASE_DIR/case.json naming the source.\n"
+    "writes CASE_DIR/case.json naming the source. When the settings' thinning\n"
+    "would leave the sounding with more than the 40 levels the profile takes, the\n"
+    "smallest step that does not (in steps of 0.5 hPa) is written as setting 4,\n"
+    "thinning_min_dp_hpa, and said on the console; a thinning given with --set is\n"
+    "kept, with a warning naming the step that would run.\n"
     "\n"
     "  --from SOURCE     a sounding in any format 'convcast import' reads (a Wyoming\n"
     "                    page, SPC %RAW%, IGRA2, IEM JSON, ARM netCDF, a CSV);\n"
@@ -115,6 +121,44 @@ int init_command(std::span<const std::string_view> args) {
         report_left_out(from_name, sounding, ImportOptions{}.top_hpa);
     }
 
+    // A dense ascent gets the thinning step that lets it run, unless --set
+    // gives the thinning; then it is only said what would.
+    std::string thinning_note;
+    std::vector<SettingAssignment> thinning_changes;
+    if (options.from) {
+        try {
+            leave_out_beside_standard_levels(*options.from, sounding);
+            const ThinningFit fit = fit_thinning(sounding, settings);
+            const std::string why = thinning_fit_text(fit, settings, sounding.levels.size());
+            bool chosen_by_user = false;
+            for (const SettingAssignment& a : options.assignments)
+                chosen_by_user = chosen_by_user || a.field == &setting_field(&Settings::thinning_on) ||
+                                 a.field == &setting_field(&Settings::thinning_min_dp_hpa);
+            if (fit.step_hpa && !chosen_by_user) {
+                const Settings given = settings;
+                thinning_changes = thinning_assignments(fit, given);
+                apply_assignments(settings, thinning_changes);
+                settings_bytes = described_settings_file_bytes(settings);
+                thinning_note = "note: " +
+                                std::string(given.thinning_on == 0 ? "thinning on and its step " : "thinning step ") +
+                                number_text(*fit.step_hpa) + " hPa: " + why + "; " + number_text(*fit.step_hpa) +
+                                " hPa, the smallest step in steps of " + number_text(thinning_step_grid_hpa) +
+                                " hPa that keeps at most " + std::to_string(max_profile_sounding_levels) +
+                                ", keeps " + std::to_string(fit.kept_with_step);
+            } else if (fit.step_hpa) {
+                thinning_note = "warning: " + why + ", so the case will not run; " +
+                                thinning_set_options(fit, settings) + " instead keeps " +
+                                std::to_string(fit.kept_with_step);
+            } else if (fit.kept > max_profile_sounding_levels) {
+                thinning_note = "warning: " + why + ", and no thinning step keeps fewer than " +
+                                std::to_string(fit.kept_at_any_step) + ": the case will not run";
+            }
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "convcast: %s\n", e.what());
+            return exit_code::internal_error;
+        }
+    }
+
     std::string winds;
     try {
         std::filesystem::create_directories(options.case_dir);
@@ -132,13 +176,17 @@ int init_command(std::span<const std::string_view> args) {
         return exit_code::file_error;
     }
 
+    std::vector<SettingAssignment> changes = options.assignments;
+    changes.insert(changes.end(), thinning_changes.begin(), thinning_changes.end());
     std::string changed;
-    for (const SettingAssignment& a : options.assignments)
+    for (const SettingAssignment& a : changes)
         changed += (changed.empty() ? " (" : ", ") + std::string(a.field->name) + "=" +
                    setting_value_text(*a.field, setting_value(settings, *a.field));
     if (!changed.empty()) changed += ")";
     std::fprintf(stderr, "convcast: %s written: the default settings%s\n", settings_path.string().c_str(),
                  changed.c_str());
+    if (!thinning_note.empty())
+        std::fprintf(stderr, "convcast: %s: %s\n", settings_path.string().c_str(), thinning_note.c_str());
     if (options.from) {
         std::string source(format_name(sounding.format));
         if (sounding.sounding_count > 1)
