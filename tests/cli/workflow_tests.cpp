@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "common/number_reader.h"
 #include "common/text_output.h"
 #include "forecast/settings_fixture.h"
 #include "forecast/settings_text.h"
@@ -506,14 +507,79 @@ TEST(Sweep, SeveralSoundingsTimesFiveValuesInOneCommand) {
     }
 }
 
+// The forecaster's first sweep: the afternoon's temperature over a range,
+// the dew point from --surface; then a grid of both. Norman, 17 June 1997
+// 00Z, its ground at 962 hPa with 31.6 and 23.0 °C.
+TEST(Sweep, TheAfternoonsTemperatureOnTheSurfaceValuesAndAGridOfBoth) {
+    ScratchDir dir;
+    make_case(dir / "oun", "oun_19970617_00z");
+    const ProgramRun run = convcast(
+        dir.path(), {"run", "oun", "--vary", "t_surface_c=26:34:2", "--surface", "30,18", "--summary", "t.csv"},
+        dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const testing::CsvTable t = testing::read_csv(slurp(dir / "t.csv"));
+    ASSERT_EQ(t.rows.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(t.header.begin(), t.header.begin() + 9),
+              (std::vector<std::string>{"case", "t_surface_c", "t_adjust_on", "t_adjust_top_hpa", "td_adjust_on",
+                                        "td_surface_c", "td_adjust_top_hpa", "cloud_top_km", "thickness_km"}));
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t.at(i, "t_surface_c"), fixed_text(26 + 2 * static_cast<double>(i), 1));
+        EXPECT_EQ(t.at(i, "td_surface_c"), "18.0");
+        EXPECT_EQ(t.at(i, "t_adjust_on"), "1");
+        EXPECT_EQ(t.at(i, "td_adjust_on"), "1");
+        EXPECT_EQ(t.at(i, "t_adjust_top_hpa"), "812.0");
+        EXPECT_EQ(t.at(i, "td_adjust_top_hpa"), "812.0");
+        EXPECT_EQ(t.at(i, "outcome"), "completed");
+        EXPECT_TRUE(fs::exists(dir / "oun" / ("t_surface_c=" + std::to_string(26 + 2 * i)) / "output.dat"));
+    }
+    EXPECT_NE(t.at(0, "cloud_top_km"), t.at(4, "cloud_top_km"));
+    // The run at 30 C is the run of --surface 30,18 in the case folder: the same bytes.
+    ScratchDir same;
+    make_case(same.path(), "oun_19970617_00z");
+    ASSERT_EQ(convcast(same.path(), {"--surface", "30,18"}, dir.path()).status, 0);
+    for (const char* file : {"output.dat", "fort.99", "error.log"})
+        EXPECT_EQ(slurp(dir / "oun" / "t_surface_c=30" / file), slurp(same / file)) << file;
+
+    // A grid: every combination, its folder named by its values; those whose
+    // dew point ends above the temperature are reported and not run: at the
+    // ground, or where the moistening tapers off more slowly than the cooling
+    // (at 850 hPa, 19.4 and 18.9 °C observed: 19.4 - 1.6 x 38/150 = 19.0,
+    // 18.9 + 5 x 38/150 = 20.2).
+    const ProgramRun grid = convcast(
+        dir.path(), {"run", "oun", "--vary", "t_surface_c=26,30", "--vary", "td_surface_c=18,28", "--summary", "g.csv"},
+        dir.path());
+    EXPECT_EQ(grid.status, 2) << grid.err;
+    EXPECT_THAT(grid.err, HasSubstr("oun/t_surface_c=26,td_surface_c=28: input error: not run: the dew point ends "
+                                    "above the temperature at the ground (962.0 hPa): 28.0 °C above 26.0 °C\n"));
+    EXPECT_THAT(grid.err, HasSubstr("oun/t_surface_c=30,td_surface_c=28: input error: not run: the dew point ends "
+                                    "above the temperature at 850.0 hPa: 20.2 °C above 19.0 °C\n"));
+    const testing::CsvTable g = testing::read_csv(slurp(dir / "g.csv"));
+    ASSERT_EQ(g.rows.size(), 4u);
+    const char* const pairs[][2] = {{"26.0", "18.0"}, {"26.0", "28.0"}, {"30.0", "18.0"}, {"30.0", "28.0"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g.at(i, "t_surface_c"), pairs[i][0]);
+        EXPECT_EQ(g.at(i, "td_surface_c"), pairs[i][1]);
+        const std::string folder = "t_surface_c=" + std::string(pairs[i][0]).substr(0, 2) +
+                                   ",td_surface_c=" + std::string(pairs[i][1]).substr(0, 2);
+        const bool moist = i % 2 == 1;
+        EXPECT_EQ(fs::exists(dir / "oun" / folder), !moist) << folder;
+        EXPECT_EQ(g.at(i, "outcome"), moist ? "input error" : "completed");
+    }
+}
+
 TEST(Sweep, RefusedCommandLines) {
     ScratchDir dir;
     make_case(dir / "a", "oun_19970617_00z");
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"run", "a", "--vary", "nz=41,81", "--set", "nz=61"},
          "--vary nz: the setting is also given by --set; a varied setting takes its values from --vary alone"},
-        {{"run", "a", "--vary", "t_surface_c=20,30", "--surface", "30,20"}, "also given by --surface"},
-        {{"run", "a", "--vary", "nz=41", "--vary", "dz_m=100"}, "--vary is given twice"},
+        {{"run", "a", "--vary", "t_surface_c=20,30", "--set", "t_surface_c=25"}, "also given by --set"},
+        {{"run", "a", "--vary", "nz=41", "--vary", "nz=81"},
+         "--vary nz is given twice; list all its values in one --vary"},
+        {{"run", "a", "--vary", "nz=1:100:1", "--vary", "dz_m=1:101:1"},
+         "--vary: the grid has 10100 runs per case; at most 10000 are run"},
         {{"run", "a", "--vary", "nz=41:81:0"}, "the STEP must lead from A to B"},
         {{"run", "a", "--vary", "nzz=41"}, "unknown setting 'nzz'; did you mean nz?"},
     };
