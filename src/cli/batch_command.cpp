@@ -22,6 +22,7 @@
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
 #include "cli/settings_options.h"
+#include "common/number_reader.h"
 #include "common/text_output.h"
 #include "files/files.h"
 #include "tools/batch/batch.h"
@@ -68,7 +69,16 @@ const cli::CommandText& run_text() {
         "                    which gets copies of input.dat and case.json and the\n"
         "                    settings file with VALUE and the values of --set and\n"
         "                    --surface written in: 'convcast' there makes the same run.\n"
-        "                    The case folder's own files are left alone.\n"
+        "                    The case folder's own files are left alone. Several --vary\n"
+        "                    make a grid: one run for every combination of their values,\n"
+        "                    in CASE_DIR/NAME=VALUE,NAME2=VALUE2 (e.g.\n"
+        "                    t_surface_c=30,td_surface_c=18). The surface values\n"
+        "                    t_surface_c and td_surface_c turn their adjustment on,\n"
+        "                    tapering to zero 150 hPa above the ground as with --surface\n"
+        "                    (a --set of the switch or the top wins); with --surface,\n"
+        "                    --surface gives the base values and --vary the varied one.\n"
+        "                    A run whose adjustment leaves a dew point above the\n"
+        "                    temperature is not made: its row says so (exit status 2).\n"
         "  --skip-done       do not run again a case (or a sweep's run) whose output.dat is\n"
         "                    newer than its settings file and input.dat; its row is read\n"
         "                    back from output.dat, with the outcome 'skipped'\n"
@@ -98,7 +108,7 @@ const cli::CommandText& run_text() {
         "run",
         "usage: convcast run CASE_DIR... [--cases FILE] [-j N] [--quiet] [--summary FILE [--format csv|json]]\n"
         "                    [--shard I/N] [--set NAME=VALUE ...] [--settings FILE] [--surface T,TD]\n"
-        "                    [--vary NAME=A:B:STEP | --vary NAME=a,b,c] [--skip-done]\n",
+        "                    [--vary NAME=A:B:STEP | --vary NAME=a,b,c ...] [--skip-done]\n",
         help};
     return text;
 }
@@ -113,7 +123,7 @@ struct Options {
     std::optional<SummaryFormat> format;
     std::optional<batch::Shard> shard;
     SettingsChoice settings;
-    std::optional<batch::Sweep> sweep;
+    std::vector<batch::Sweep> sweeps;  // several: a grid of all combinations
     bool skip_done = false;
 };
 
@@ -153,12 +163,21 @@ std::optional<int> parse_options(std::span<const std::string_view> args, Options
         .flag({"--skip-done"}, [&] { options.skip_done = true; })
         .option({"--vary"}, "NAME=A:B:STEP or NAME=a,b,c, e.g. --vary cloud_radius_m=2000:4000:500",
                 [&](const cli::OptionValue& v) {
-                    if (options.sweep) throw cli::UsageError("--vary is given twice; one setting is varied at a time");
+                    batch::Sweep sweep;
                     try {
-                        options.sweep = batch::parse_sweep(v.text);
+                        sweep = batch::parse_sweep(v.text);
                     } catch (const std::invalid_argument& e) {
                         throw cli::UsageError("--vary " + std::string(e.what()));
                     }
+                    for (const batch::Sweep& other : options.sweeps)
+                        if (other.field == sweep.field)
+                            throw cli::UsageError("--vary " + std::string(sweep.field->name) +
+                                                  " is given twice; list all its values in one --vary");
+                    options.sweeps.push_back(std::move(sweep));
+                    if (batch::grid_size(options.sweeps) > static_cast<double>(batch::max_sweep_values))
+                        throw cli::UsageError("--vary: the grid has " + number_text(batch::grid_size(options.sweeps), 12) +
+                                              " runs per case; at most " + std::to_string(batch::max_sweep_values) +
+                                              " are run");
                 })
         .whole_number({"-j", "--jobs"}, "the number of cases to run at a time", 1, 4096, options.workers)
         .option({"--summary"}, "the name of the summary file",
@@ -192,15 +211,13 @@ std::optional<int> parse_options(std::span<const std::string_view> args, Options
     }
     if (options.format && options.summary_path.empty())
         return parser.usage_error("--format: no summary file given (--summary FILE)");
-    if (options.sweep) {
-        for (const SettingField* field : options.settings.changed_fields())
-            if (field == options.sweep->field)
-                return parser.usage_error("--vary " + std::string(field->name) + ": the setting is also given by " +
-                                          (options.settings.surface && field->position >= 5 && field->position <= 10
-                                               ? "--surface"
-                                               : "--set") +
-                                          "; a varied setting takes its values from --vary alone");
-    }
+    // --surface gives the base values that --vary varies; --set gives one value, which --vary cannot vary.
+    for (const batch::Sweep& sweep : options.sweeps)
+        for (const SettingAssignment& a : options.settings.assignments)
+            if (a.field == sweep.field)
+                return parser.usage_error("--vary " + std::string(sweep.field->name) +
+                                          ": the setting is also given by --set; a varied setting takes its values "
+                                          "from --vary alone");
 
     // The case lists are read last, once the rest of the command line is known
     // to be good (--help does not wait for stdin); their folders take their
@@ -425,15 +442,19 @@ int batch_command(std::span<const std::string_view> args) {
     } else {
         folders = unique.folders;
     }
-    const std::vector<batch::PlannedRun> runs = batch::plan_runs(folders, options.sweep);
+    const std::vector<batch::PlannedRun> runs = batch::plan_runs(folders, options.sweeps);
 
     // The columns: station and time when a case has a case.json, and a value
-    // column for every setting the command line changes, the varied one first.
+    // column for every setting the command line changes, the varied ones first.
     batch::SummaryLayout layout;
     layout.case_info = batch::any_case_info(runs);
     layout.indices = true;
-    if (options.sweep) layout.settings.push_back(options.sweep->field);
-    for (const SettingField* field : options.settings.changed_fields()) layout.settings.push_back(field);
+    for (const batch::Sweep& sweep : options.sweeps) layout.settings.push_back(sweep.field);
+    const SettingsChoice first_run =
+        runs.empty() ? options.settings : batch::run_settings_choice(options.settings, runs.front());
+    for (const SettingField* field : first_run.changed_fields())
+        if (std::find(layout.settings.begin(), layout.settings.end(), field) == layout.settings.end())
+            layout.settings.push_back(field);
 
     std::optional<SummaryFile> summary;
     if (!options.summary_path.empty()) {
@@ -462,7 +483,7 @@ int batch_command(std::span<const std::string_view> args) {
     const Progress::Mode mode = options.quiet              ? Progress::Mode::quiet
                                 : ::isatty(STDERR_FILENO) ? Progress::Mode::bar
                                                           : Progress::Mode::lines;
-    Progress progress(mode, runs.size(), options.sweep ? "run" : "case");
+    Progress progress(mode, runs.size(), options.sweeps.empty() ? "case" : "run");
     std::vector<std::optional<batch::CaseResult>> finished(runs.size());
     std::optional<std::string> summary_error;
     const auto rows_so_far = [&] {
@@ -502,7 +523,7 @@ int batch_command(std::span<const std::string_view> args) {
         std::size_t abandoned = 0;
         for (const batch::CaseResult& c : results) abandoned += c.state == batch::RunState::abandoned;
         const std::size_t not_started = results.size() - rows.size() - abandoned;
-        const char* noun = options.sweep ? "runs" : "cases";
+        const char* noun = options.sweeps.empty() ? "cases" : "runs";
         std::fprintf(stderr, "convcast: interrupted: %zu of the %zu %s ran; %zu abandoned, %zu not started%s\n",
                      rows.size(), results.size(), noun, abandoned, not_started,
                      summary ? "; the summary holds the ones that ran" : "");

@@ -5,7 +5,6 @@
 #include <exception>
 #include <filesystem>
 #include <iterator>
-#include <limits>
 #include <optional>
 #include <set>
 #include <string>
@@ -137,21 +136,6 @@ void report_notes(const std::string& file, const std::vector<std::string>& notes
         std::fprintf(stderr, "convcast: %s: note: %s\n", shown(file).c_str(), note.c_str());
 }
 
-// "2010-06-01 12Z", "day 05 00Z", or empty.
-std::string time_text(const ImportedSounding& s) {
-    const std::string& d = s.date;
-    if (d.size() == 10) return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " + d.substr(8, 2) + "Z";
-    if (s.day_hour.size() == 4) return "day " + s.day_hour.substr(0, 2) + " " + s.day_hour.substr(2, 2) + "Z";
-    return {};
-}
-
-// "2010-06-01T12:00Z" for case.json; empty when the year and month are unknown.
-std::string iso_time(const ImportedSounding& s) {
-    const std::string& d = s.date;
-    if (d.size() != 10) return {};
-    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "T" + d.substr(8, 2) + ":00Z";
-}
-
 std::string sanitized(std::string_view text) {
     std::string out;
     for (char c : text) {
@@ -190,13 +174,7 @@ std::string_view reason_key(LeftOutReason reason) {
 // case.json with the key "left_out" added after the others:
 //   "left_out": {"count": 12, "top_hpa": 100, "reasons": {"missing_value": 3, "above_top": 9}}
 std::string case_json(const ImportedSounding& s, const std::string& source, double top_hpa) {
-    CaseInfo info;
-    info.station = s.station;
-    info.time = iso_time(s);
-    info.elevation_m = s.elevation_m;
-    info.source = source;
-    info.description = s.description;
-    std::string text = case_info_json(info);
+    std::string text = case_info_json(imported_case_info(s, source));
     constexpr LeftOutReason reasons[] = {LeftOutReason::missing_value, LeftOutReason::above_top,
                                          LeftOutReason::dew_point_above_temperature,
                                          LeftOutReason::pressure_not_decreasing};
@@ -456,12 +434,6 @@ std::string thinning_advice(const ImportedSounding& sounding, const std::string&
            " --from FILE' chooses it by itself)";
 }
 
-bool all_digits(std::string_view s) {
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return !s.empty();
-}
-
 }  // namespace
 
 void report_left_out(const std::string& file, const ImportedSounding& sounding, double top_hpa) {
@@ -507,6 +479,7 @@ int import_command(std::span<const std::string_view> args) {
     Options options;
     bool have_file = false;
     cli::ArgumentParser parser(import_text);
+    add_sounding_choice_options(parser, options.import);
     parser
         .option({"-o", "--output"}, "the name of the file to write",
                 [&](const cli::OptionValue& v) {
@@ -518,13 +491,6 @@ int import_command(std::span<const std::string_view> args) {
                     double top = 0;
                     if (!parse_real(v.text, top) || !(top > 0)) v.refuse();
                     options.import.top_hpa = top;
-                })
-        .whole_number({"--index"}, "the number of the sounding in the file", 1, std::numeric_limits<int>::max(),
-                      options.import.index)
-        .option({"--date"}, "the date and hour as YYYYMMDDHH, e.g. 2010060112",
-                [&](const cli::OptionValue& v) {
-                    if (v.text.size() != 10 || !all_digits(v.text)) v.refuse();
-                    options.import.date = std::string(v.text);
                 })
         .flag({"--list"}, [&] { options.list = true; })
         .flag({"--all"}, [&] { options.all = true; })
@@ -539,8 +505,8 @@ int import_command(std::span<const std::string_view> args) {
         });
     if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
     if (!have_file) return parser.usage_error("the FILE to import is missing");
-    if (options.import.index > 0 && !options.import.date.empty())
-        return parser.usage_error("choose the sounding with --index or with --date, not both");
+    if (const std::string fault = sounding_choice_fault(options.import); !fault.empty())
+        return parser.usage_error(fault);
 
     const bool chosen = options.import.index > 0 || !options.import.date.empty();
     if (options.list && options.all) return parser.usage_error("--list and --all do not go together");
@@ -617,14 +583,11 @@ int import_command(std::span<const std::string_view> args) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
         return exit_code::file_error;
     }
-    std::string source(format_name(sounding.format));
-    if (sounding.sounding_count > 1)
-        source += ", sounding " + std::to_string(sounding.sounding_number) + " of " +
-                  std::to_string(sounding.sounding_count);
-    if (!sounding.description.empty()) source += ", " + sounding.description;
     std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", shown(options.file).c_str(),
-                 sounding.levels.size(), source.c_str(),
+                 sounding.levels.size(), source_summary(sounding).c_str(),
                  to_stdout(options.out) ? "standard output" : options.out.c_str());
+    if (const std::string hint = sounding_choice_hint(options.file, sounding, options.import); !hint.empty())
+        std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), hint.c_str());
     if (!winds.empty()) std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), winds.c_str());
     if (!case_info.empty()) std::fprintf(stderr, "convcast: %s: %s\n", shown(options.file).c_str(), case_info.c_str());
     if (!thinning_note.empty())

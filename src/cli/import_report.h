@@ -1,16 +1,49 @@
 #pragma once
-// What the commands that import a sounding (import, init --from) say of it.
+// What the commands that import a sounding (import, init --from) share: the
+// choice of sounding on their command line, what they say of the sounding,
+// and the case.json they make of it.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "cli/arguments.h"
 #include "common/settings.h"
 #include "formats/import.h"
+#include "io/case_info.h"
 #include "sounding/thinning_fit.h"
 
 namespace convcast {
+
+// Adds --index N and --date YYYYMMDDHH, the choice of one sounding of a file
+// holding several, filling `options`.
+void add_sounding_choice_options(cli::ArgumentParser& parser, ImportOptions& options);
+
+// The usage error of a choice that cannot be made (--index with --date), or
+// empty.
+[[nodiscard]] std::string sounding_choice_fault(const ImportOptions& options);
+
+// "2010-06-01 12Z", "day 05 00Z", or empty: the sounding's time for people.
+[[nodiscard]] std::string time_text(const ImportedSounding& sounding);
+
+// "2010-06-01T12:00Z" for case.json; empty when the year and month are unknown.
+[[nodiscard]] std::string iso_time(const ImportedSounding& sounding);
+
+// case.json of the case folder made from `sounding`: its station, time,
+// elevation and position where the source gives them, `source` (the file's
+// name) and the source's description.
+[[nodiscard]] CaseInfo imported_case_info(const ImportedSounding& sounding, const std::string& source);
+
+// "Wyoming TEXT:LIST, sounding 3 of 59, 94610 YPPH Perth Airport ...": the
+// format, which sounding of how many, and the source's description.
+[[nodiscard]] std::string source_summary(const ImportedSounding& sounding);
+
+// For a file holding several soundings of which `options` chose none (the
+// first was taken): that the first was taken and how to take another. Empty
+// otherwise. `file` is the file as the command line gave it.
+[[nodiscard]] std::string sounding_choice_hint(const std::string& file, const ImportedSounding& sounding,
+                                               const ImportOptions& options);
 
 // Reports the left-out levels on stderr. A run of consecutive source levels
 // left out for the same cause (the wind-only levels at the end of an IGRA2

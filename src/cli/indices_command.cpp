@@ -10,6 +10,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/settings_options.h"
 #include "common/error_log.h"
 #include "common/run_stop.h"
 #include "files/files.h"
@@ -23,9 +24,8 @@ namespace convcast {
 
 namespace {
 
-constexpr cli::CommandText indices_text{
-    "indices",
-    "usage: convcast indices [CASE_DIR | FILE] [--json]\n",
+const cli::CommandText& indices_text() {
+    static const std::string help = std::string(
     "Computes the parcel diagnostics and stability indices of a sounding from its\n"
     "levels alone: CAPE, CIN, LCL, LFC and EL of the surface, mixed-layer (lowest\n"
     "500 m) and most unstable parcels; the lifted and Showalter indices, K, cross,\n"
@@ -38,19 +38,31 @@ constexpr cli::CommandText indices_text{
     "SCP and the fixed-layer STP.\n"
     "\n"
     "CASE_DIR (default: the current folder) is a case folder: its input.dat, and,\n"
-    "when its in_settings.dat turns the low-level adjustment on, also the sounding\n"
-    "as the run adjusts it (the set \"adjusted\"); its winds are those of its\n"
-    "wind.dat ('convcast import' writes it). FILE is an input.dat (with the\n"
-    "wind.dat beside it) or any file that 'convcast import' reads, with its winds.\n"
+    "when the run's settings turn the low-level adjustment on, also the sounding\n"
+    "as the run adjusts it (the set \"adjusted\", its heading giving the values at\n"
+    "the ground and where they taper off); its winds are those of its wind.dat\n"
+    "('convcast import' writes it). FILE is an input.dat (with the wind.dat beside\n"
+    "it) or any file that 'convcast import' reads, with its winds. The run's\n"
+    "settings are those 'convcast' would use with the same options: the folder's\n"
+    "in_settings.dat (for a FILE, the default settings), --settings, --surface and\n"
+    "--set.\n"
     "\n"
-    "  --json           one JSON object instead of the table\n"
-    "  -h, --help       this text\n"
+    "  --json            one JSON object instead of the table\n") +
+    std::string(cli::settings_options_help) +
+    "  -h, --help        this text\n"
     "\n"
     "A value that cannot be had is empty (null in JSON); the table says why. The\n"
     "JSON has the wind parameters under \"winds\" when there are winds.\n"
     "\n"
-    "Exit status: 0 done; 1 usage error; 2 the sounding cannot be read or is\n"
-    "unusable; 5 internal error.\n"};
+    "Exit status: 0 done; 1 usage error; 2 the sounding or the settings cannot be\n"
+    "read or are unusable; 5 internal error.\n";
+    static const cli::CommandText text{
+        "indices",
+        "usage: convcast indices [CASE_DIR | FILE] [--json] [--set NAME=VALUE ...] [--settings FILE]\n"
+        "                        [--surface T,TD]\n",
+        help};
+    return text;
+}
 
 struct Input {
     Sounding sounding;
@@ -71,42 +83,53 @@ std::vector<WindLevel> read_winds_beside(const std::filesystem::path& folder) {
     return std::move(winds.levels);
 }
 
-// The sounding of a case folder or of a file, and the folder's settings.
-Input read_input(const std::filesystem::path& path) {
+// The sounding of a case folder or of a file, and the settings of its run:
+// the folder's in_settings.dat or the choice's file (for a FILE without
+// --settings, the default settings when the choice gives values), with the
+// choice's values applied as the run applies them. A folder without a
+// settings file and a FILE without a choice have none.
+Input read_input(const std::filesystem::path& path, const SettingsChoice& choice) {
     Input input;
     std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    const bool folder = std::filesystem::is_directory(path, error);
+    if (folder) {
         const std::filesystem::path file = path / "input.dat";
         input.sounding_name = file.string();
         if (!std::filesystem::exists(file, error))
             throw RunStop(StopReason::input_error, file.string() + ": no such file (expected the sounding)");
         input.sounding = read_sounding_levels(read_file(file));
-        const std::filesystem::path settings = path / "in_settings.dat";
-        if (std::filesystem::exists(settings, error))
-            input.settings = read_settings(read_file(settings), settings.string());
         input.winds = read_winds_beside(path);
-        return input;
+    } else {
+        input.sounding_name = path.string();
+        if (!std::filesystem::exists(path, error))
+            throw RunStop(StopReason::input_error, path.string() + ": no such file or folder");
+        const std::string content = read_file(path);
+        if (!detect_format(content).has_value()) {
+            input.sounding = read_sounding_levels(content);
+            // An input.dat of a case folder has its winds beside it.
+            if (path.filename() == "input.dat") input.winds = read_winds_beside(path.parent_path());
+        } else {
+            const ImportedSounding imported = import_sounding_file(path, {});
+            input.sounding = read_sounding_levels(format_input_dat(imported));
+            for (const ImportedWind& w : imported.winds) {
+                WindLevel level;
+                if (w.pressure_hpa) level.pressure_hpa = w.pressure_hpa->value;
+                if (w.height_m) level.height_m = w.height_m->value;
+                level.direction_deg = w.direction_deg;
+                level.speed_ms = w.speed_ms;
+                input.winds.push_back(level);
+            }
+        }
     }
-    input.sounding_name = path.string();
-    if (!std::filesystem::exists(path, error))
-        throw RunStop(StopReason::input_error, path.string() + ": no such file or folder");
-    const std::string content = read_file(path);
-    if (!detect_format(content).has_value()) {
-        input.sounding = read_sounding_levels(content);
-        // An input.dat of a case folder has its winds beside it.
-        if (path.filename() == "input.dat") input.winds = read_winds_beside(path.parent_path());
-        return input;
-    }
-    const ImportedSounding imported = import_sounding_file(path, {});
-    input.sounding = read_sounding_levels(format_input_dat(imported));
-    for (const ImportedWind& w : imported.winds) {
-        WindLevel level;
-        if (w.pressure_hpa) level.pressure_hpa = w.pressure_hpa->value;
-        if (w.height_m) level.height_m = w.height_m->value;
-        level.direction_deg = w.direction_deg;
-        level.speed_ms = w.speed_ms;
-        input.winds.push_back(level);
-    }
+    // The settings file the run reads.
+    std::optional<std::filesystem::path> settings_file;
+    if (choice.file) settings_file = *choice.file;
+    else if (folder && std::filesystem::exists(path / "in_settings.dat", error)) settings_file = path / "in_settings.dat";
+    if (settings_file)
+        input.settings = read_settings(read_run_input(*settings_file, settings_expected), settings_file->string());
+    else if (choice.changes_values())
+        input.settings = default_settings();
+    if (input.settings) apply_assignments(*input.settings, choice.values_for(lowest_level_pressure(input.sounding)));
     return input;
 }
 
@@ -115,13 +138,15 @@ Input read_input(const std::filesystem::path& path) {
 int indices_command(std::span<const std::string_view> args) {
     std::filesystem::path path = ".";
     bool json = false;
-    cli::ArgumentParser parser(indices_text);
+    SettingsChoice choice;
+    cli::ArgumentParser parser(indices_text());
+    cli::add_settings_options(parser, choice);
     parser.flag({"--json"}, [&] { json = true; })
         .arguments("CASE_DIR | FILE", 1, [&](const cli::Argument& a) { path = std::string(a.text); });
     if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
 
     try {
-        const Input input = read_input(path);
+        const Input input = read_input(path, choice);
         ErrorLog log;  // the validation's entries; the indices need only its verdict
         try {
             validate_sounding(input.sounding, log);

@@ -25,21 +25,29 @@ namespace {
 
 constexpr cli::CommandText init_text{
     "init",
-    "usage: convcast init [CASE_DIR] [--from SOURCE] [--set NAME=VALUE ...] [--force]\n",
+    "usage: convcast init [CASE_DIR] [--from SOURCE [--index N | --date YYYYMMDDHH]] [--set NAME=VALUE ...]\n"
+    "                     [--force]\n",
     "Makes CASE_DIR (default: the current folder) a case folder: writes its\n"
     "in_settings.dat with the default settings (those of the example case, which\n"
     "grow realistic storms from real soundings), each entry's comment telling its\n"
     "name, what it does, its unit and its default. With --from it also imports the\n"
-    "sounding SOURCE into CASE_DIR/input.dat, as 'convcast import SOURCE' does, and\n"
-    "writes CASE_DIR/case.json naming the source. When the settings' thinning\n"
-    "would leave the sounding with more than the 40 levels the profile takes, the\n"
-    "smallest step that does not (in steps of 0.5 hPa) is written as setting 4,\n"
+    "sounding SOURCE into CASE_DIR/input.dat (and its winds into wind.dat), as\n"
+    "'convcast import SOURCE' does, and writes CASE_DIR/case.json: the station, the\n"
+    "time, the station's elevation and position where the source gives them, the\n"
+    "source's name and its description. When the settings' thinning would leave\n"
+    "the sounding with more than the 40 levels the profile takes, the smallest\n"
+    "step that does not (in steps of 0.5 hPa) is written as setting 4,\n"
     "thinning_min_dp_hpa, and said on the console; a thinning given with --set is\n"
     "kept, with a warning naming the step that would run.\n"
     "\n"
     "  --from SOURCE     a sounding in any format 'convcast import' reads (a Wyoming\n"
-    "                    page, SPC %RAW%, IGRA2, IEM JSON, ARM netCDF, a CSV);\n"
-    "                    '-' reads it from standard input\n"
+    "                    page, SPC %RAW%, IGRA2, IEM JSON, ARM netCDF, WMO TEMP,\n"
+    "                    BUFR TEMP, a CSV); '-' reads it from standard input\n"
+    "  --index N         take the N-th sounding (from 1) of a SOURCE holding several\n"
+    "                    (a Wyoming month page, IGRA2, IEM JSON, a TEMP bulletin, BUFR)\n"
+    "  --date YYYYMMDDHH take the sounding of that nominal date and hour instead;\n"
+    "                    without either the first is taken, and the console says so\n"
+    "                    ('convcast import SOURCE --list' lists them)\n"
     "  --set NAME=VALUE  write VALUE for the setting NAME instead of its default;\n"
     "                    repeatable ('convcast settings' lists the names)\n"
     "  --force           overwrite files that are there already\n"
@@ -54,6 +62,7 @@ constexpr cli::CommandText init_text{
 struct Options {
     std::filesystem::path case_dir = ".";
     std::optional<std::string> from;
+    ImportOptions import;
     std::vector<SettingAssignment> assignments;
     bool force = false;
 };
@@ -63,6 +72,7 @@ struct Options {
 int init_command(std::span<const std::string_view> args) {
     Options options;
     cli::ArgumentParser parser(init_text);
+    add_sounding_choice_options(parser, options.import);
     parser.option({"--from"}, "the sounding file to import", [&](const cli::OptionValue& v) {
               options.from = std::string(v.text);
           })
@@ -77,6 +87,10 @@ int init_command(std::span<const std::string_view> args) {
         .flag({"--force"}, [&] { options.force = true; })
         .arguments("CASE_DIR", 1, [&](const cli::Argument& a) { options.case_dir = std::filesystem::path(a.text); });
     if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
+    if (const std::string fault = sounding_choice_fault(options.import); !fault.empty())
+        return parser.usage_error(fault);
+    if (!options.from && (options.import.index > 0 || !options.import.date.empty()))
+        return parser.usage_error("--index and --date choose the sounding of --from SOURCE, which is not given");
 
     std::error_code error;
     if (std::filesystem::exists(options.case_dir, error) && !std::filesystem::is_directory(options.case_dir, error))
@@ -109,8 +123,8 @@ int init_command(std::span<const std::string_view> args) {
     ImportedSounding sounding;
     if (options.from) {
         try {
-            sounding = from_stdin ? import_sounding(read_input("-"), ImportOptions{})
-                                  : import_sounding_file(*options.from, ImportOptions{});
+            sounding = from_stdin ? import_sounding(read_input("-"), options.import)
+                                  : import_sounding_file(*options.from, options.import);
         } catch (const ImportError& e) {
             std::fprintf(stderr, "convcast: %s: %s\n", from_name.c_str(), e.what());
             return exit_code::bad_input;
@@ -118,7 +132,9 @@ int init_command(std::span<const std::string_view> args) {
             std::fprintf(stderr, "convcast: %s\n", e.what());
             return exit_code::bad_input;
         }
-        report_left_out(from_name, sounding, ImportOptions{}.top_hpa);
+        for (const std::string& note : sounding.notes)
+            std::fprintf(stderr, "convcast: %s: note: %s\n", from_name.c_str(), note.c_str());
+        report_left_out(from_name, sounding, options.import.top_hpa);
     }
 
     // A dense ascent gets the thinning step that lets it run, unless --set
@@ -127,7 +143,7 @@ int init_command(std::span<const std::string_view> args) {
     std::vector<SettingAssignment> thinning_changes;
     if (options.from) {
         try {
-            leave_out_beside_standard_levels(*options.from, sounding);
+            leave_out_beside_standard_levels(from_name, sounding);
             const ThinningFit fit = fit_thinning(sounding, settings);
             const std::string why = thinning_fit_text(fit, settings, sounding.levels.size());
             bool chosen_by_user = false;
@@ -166,10 +182,9 @@ int init_command(std::span<const std::string_view> args) {
         if (options.from) {
             write_file_atomically(sounding_path, format_input_dat(sounding));
             winds = write_wind_file(sounding_path, sounding);
-            CaseInfo info;
-            info.source = from_stdin ? from_name : std::filesystem::path(*options.from).filename().string();
-            info.description = sounding.description;
-            write_file_atomically(info_path, case_info_json(info));
+            const std::string source =
+                from_stdin ? from_name : std::filesystem::path(*options.from).filename().string();
+            write_file_atomically(info_path, case_info_json(imported_case_info(sounding, source)));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());
@@ -188,13 +203,10 @@ int init_command(std::span<const std::string_view> args) {
     if (!thinning_note.empty())
         std::fprintf(stderr, "convcast: %s: %s\n", settings_path.string().c_str(), thinning_note.c_str());
     if (options.from) {
-        std::string source(format_name(sounding.format));
-        if (sounding.sounding_count > 1)
-            source += ", sounding " + std::to_string(sounding.sounding_number) + " of " +
-                      std::to_string(sounding.sounding_count);
-        if (!sounding.description.empty()) source += ", " + sounding.description;
         std::fprintf(stderr, "convcast: %s: %zu levels (%s) written to %s\n", from_name.c_str(),
-                     sounding.levels.size(), source.c_str(), sounding_path.string().c_str());
+                     sounding.levels.size(), source_summary(sounding).c_str(), sounding_path.string().c_str());
+        if (const std::string hint = sounding_choice_hint(from_name, sounding, options.import); !hint.empty())
+            std::fprintf(stderr, "convcast: %s: %s\n", from_name.c_str(), hint.c_str());
         if (!winds.empty()) std::fprintf(stderr, "convcast: %s: %s\n", from_name.c_str(), winds.c_str());
         std::fprintf(stderr, "convcast: next: cd %s && convcast (or 'convcast --surface T,TD' with the afternoon's "
                              "temperature and dew point), then 'convcast plot'\n",

@@ -499,6 +499,7 @@ struct Ascent {
     std::string description;
     std::string station;
     std::optional<double> elevation_m;
+    std::optional<double> latitude_deg, longitude_deg;
     std::string nominal_date;  // YYYYMMDDHH of section 1
     std::string launch_date;   // YYYYMMDDHH of the launch
     std::vector<SourceLevel> levels;
@@ -519,6 +520,14 @@ void describe(codes_handle* h, const std::string& p, Ascent& a) {
     a.station = station;
     std::string out = station;
     const std::optional<double> lat = first_value(h, p + "latitude"), lon = first_value(h, p + "longitude");
+    if (lat && lon && std::fabs(*lat) <= 90 && std::fabs(*lon) <= 180) {
+        // To the 5 decimals of the element (0 05 001, 0 06 001), not the binary float's digits.
+        double la = 0, lo = 0;
+        if (parse_real(decimal_text(*lat, 5), la) && parse_real(decimal_text(*lon, 5), lo)) {
+            a.latitude_deg = la;
+            a.longitude_deg = lo;
+        }
+    }
     if (lat && lon && std::fabs(*lat) <= 90 && std::fabs(*lon) <= 360)
         out += (out.empty() ? "" : " ") + decimal_text(std::fabs(*lat), 5) + (*lat < 0 ? "S " : "N ") +
                decimal_text(std::fabs(*lon), 5) + (*lon < 0 ? "W" : "E");
@@ -723,6 +732,8 @@ SourceSounding ascent_head(const std::vector<Ascent>& ascents, std::size_t chose
     out.station = a.station;
     out.date = !a.nominal_date.empty() ? a.nominal_date : a.launch_date;
     out.elevation_m = a.elevation_m;
+    out.latitude_deg = a.latitude_deg;
+    out.longitude_deg = a.longitude_deg;
     return out;
 }
 

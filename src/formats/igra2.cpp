@@ -39,6 +39,7 @@ struct Header {
     std::string id;
     std::string date;  // YYYYMMDDHH
     std::int32_t level_count = 0;
+    std::optional<double> latitude_deg, longitude_deg;
 };
 
 Header read_header(const TextLine& line) {
@@ -54,6 +55,13 @@ Header read_header(const TextLine& line) {
                                            ", expected an IGRA2 header: '#', station ID, year, month, day, hour, "
                                            "release time, number of levels in fixed columns");
     h.date = std::string(year) + std::string(month) + std::string(day) + std::string(hour);
+    // LAT and LON in ten-thousandths of a degree (columns 56-62, 64-71), -99999 when unknown.
+    std::int32_t lat = 0, lon = 0;
+    if (parse_integer(columns(s, 56, 62), lat) && parse_integer(columns(s, 64, 71), lon) && lat >= -900000 &&
+        lat <= 900000 && lon >= -1800000 && lon <= 1800000) {
+        h.latitude_deg = lat / 10000.0;
+        h.longitude_deg = lon / 10000.0;
+    }
     return h;
 }
 
@@ -115,6 +123,8 @@ SourceSounding sounding_head(const Index& x, std::size_t chosen) {
                       d.substr(8, 2) + "Z";
     out.station = header.id;
     out.date = header.date;
+    out.latitude_deg = header.latitude_deg;
+    out.longitude_deg = header.longitude_deg;
     return out;
 }
 

@@ -62,6 +62,8 @@ ImportedSounding head_of(const SourceSounding& source) {
     out.date = source.date;
     out.day_hour = source.day_hour;
     out.elevation_m = source.elevation_m;
+    out.latitude_deg = source.latitude_deg;
+    out.longitude_deg = source.longitude_deg;
     return out;
 }
 

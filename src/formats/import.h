@@ -112,6 +112,11 @@ struct ImportedSounding {
     std::string date;         // YYYYMMDDHH of the nominal time; empty when unknown
     std::string day_hour;     // DDHH where the source gives only the day and hour (TEMP text)
     std::optional<double> elevation_m;  // of the station, where the source gives it
+    // The station's position (degrees north, degrees east), where the source
+    // gives it: Wyoming TEXT:LIST, IGRA2, SPC %RAW% with a position in its
+    // title, BUFR TEMP.
+    std::optional<double> latitude_deg;
+    std::optional<double> longitude_deg;
     std::vector<ImportedLevel> levels;  // lowest first, pressure strictly decreasing
     std::vector<LeftOutLevel> left_out; // in source order
     // The winds, in source order (TEMP text: by pressure, lowest first), of

@@ -47,6 +47,8 @@ struct SourceSounding {
     std::string date;      // YYYYMMDDHH of the nominal time; empty when unknown
     std::string day_hour;  // DDHH when the source gives the day and hour only (TEMP text)
     std::optional<double> elevation_m;
+    std::optional<double> latitude_deg;   // degrees north
+    std::optional<double> longitude_deg;  // degrees east
     std::vector<SourceLevel> levels;
     // Levels with a wind alone that the format keeps apart from its levels
     // (the maximum and significant winds of TEMP): read for their winds only.

@@ -10,11 +10,15 @@
 //    965.00,    350.00,     27.80,     23.80,    150.00,     23.00
 //   %END%
 //
+// The title line names the station, the time as YYMMDD/HHMM (years 69-99
+// are 1969-1999, 00-68 are 2000-2068, as SHARPpy reads them) and, in some
+// files, the station's latitude and longitude.
 // Comma-separated values, -9999 for a missing one. The column line names the
 // columns (LEVEL is the pressure in hPa); without it the order above holds.
 // HGHT is in m, WDIR in degrees from, WSPD in knots.
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 
 #include "common/number_reader.h"
@@ -35,6 +39,33 @@ std::vector<std::string_view> split_commas(std::string_view line) {
         start = comma + 1;
     }
     return fields;
+}
+
+bool digits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// The station, time and position of the title's words ("OAX", "140616/1900",
+// and "41.32", "-96.37" where given). A time whose minutes are not 00 gives
+// no nominal date (YYYYMMDDHH holds none).
+void read_title(const std::vector<std::string_view>& words, SourceSounding& out) {
+    if (words.empty()) return;
+    out.station = std::string(words[0]);
+    if (words.size() < 2) return;
+    const std::string_view when = words[1];
+    if (when.size() == 11 && when[6] == '/' && digits(when.substr(0, 6)) && digits(when.substr(7, 4)) &&
+        when.substr(9, 2) == "00") {
+        const int year = (when[0] - '0') * 10 + (when[1] - '0');
+        const std::string month(when.substr(2, 2)), day(when.substr(4, 2)), hour(when.substr(7, 2));
+        if (month >= "01" && month <= "12" && day >= "01" && day <= "31" && hour <= "23")
+            out.date = std::to_string(year < 69 ? 2000 + year : 1900 + year) + month + day + hour;
+    }
+    double lat = 0, lon = 0;
+    if (words.size() >= 4 && parse_real(words[2], lat) && parse_real(words[3], lon) && std::fabs(lat) <= 90 &&
+        std::fabs(lon) <= 180) {
+        out.latitude_deg = lat;
+        out.longitude_deg = lon;
+    }
 }
 
 std::string join(const std::vector<std::string_view>& names) {
@@ -60,6 +91,7 @@ SourceSounding read_spc_raw(std::string_view content, const ImportOptions& optio
                 if (!out.description.empty()) out.description += ' ';
                 out.description += w;
             }
+            read_title(words, out);
         }
         if (t == "%RAW%") {
             raw = i;

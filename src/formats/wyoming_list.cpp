@@ -17,7 +17,9 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cctype>
+#include <optional>
 #include <string>
 
 #include "common/number_reader.h"
@@ -139,18 +141,24 @@ SourceSounding sounding_head(const Index& x, std::size_t chosen) {
     return out;
 }
 
-// "Station elevation: 357.0" in the block of station information that
-// follows the table, before the next sounding's column line.
-void read_elevation(const Index& x, std::size_t chosen, std::size_t from, SourceSounding& out) {
+// "Station elevation: 357.0", "Station latitude: -31.93", "Station
+// longitude: 115.96" in the block of station information that follows the
+// table, before the next sounding's column line.
+void read_station_block(const Index& x, std::size_t chosen, std::size_t from, SourceSounding& out) {
     const std::size_t next = chosen + 1 < x.headers.size() ? x.headers[chosen + 1] : x.lines.size();
+    const auto value_of = [](std::string_view line, std::string_view key, double limit) -> std::optional<double> {
+        if (line.substr(0, key.size()) != key) return std::nullopt;
+        double value = 0;
+        if (!parse_real(trim(line.substr(key.size())), value) || !(std::fabs(value) <= limit)) return std::nullopt;
+        return value;
+    };
     for (std::size_t i = from; i < next; ++i) {
         const std::string_view t = trim(x.lines[i].text);
-        constexpr std::string_view key = "Station elevation:";
-        if (t.substr(0, key.size()) != key) continue;
-        double value = 0;
-        if (parse_real(trim(t.substr(key.size())), value)) out.elevation_m = value;
-        return;
+        if (const auto v = value_of(t, "Station elevation:", 1e5)) out.elevation_m = v;
+        if (const auto v = value_of(t, "Station latitude:", 90)) out.latitude_deg = v;
+        if (const auto v = value_of(t, "Station longitude:", 180)) out.longitude_deg = v;
     }
+    if (!out.latitude_deg || !out.longitude_deg) out.latitude_deg = out.longitude_deg = std::nullopt;
 }
 
 void read_levels(const Index& x, std::size_t chosen, SourceSounding& out) {
@@ -221,7 +229,7 @@ void read_levels(const Index& x, std::size_t chosen, SourceSounding& out) {
         take_wind(level, field_of(direction), field_of(speed), knot_ms);
         out.levels.push_back(std::move(level));
     }
-    read_elevation(x, chosen, i, out);
+    read_station_block(x, chosen, i, out);
 }
 
 }  // namespace

@@ -653,6 +653,17 @@ IndicesReport indices_report(const Sounding& sounding, const Settings* settings,
     report.adjusted = compute_indices(adjusted.pressure_hpa.values(), adjusted.temperature_c.values(),
                                       adjusted.dew_point_c.values());
     report.adjusted->notes.insert(report.adjusted->notes.begin(), notes.begin(), notes.end());
+    LowLevelAdjustment adjustment;
+    adjustment.ground_pressure_hpa = sounding.level_count > 0 ? sounding.pressure_hpa[1] : 0;
+    if (settings->t_adjust_on != 0) {
+        adjustment.temperature_c = settings->t_surface_c;
+        adjustment.temperature_top_hpa = settings->t_adjust_top_hpa;
+    }
+    if (settings->td_adjust_on != 0) {
+        adjustment.dew_point_c = settings->td_surface_c;
+        adjustment.dew_point_top_hpa = settings->td_adjust_top_hpa;
+    }
+    report.adjustment = adjustment;
     if (!winds.empty())
         report.adjusted->winds =
             compute_kinematics(adjusted.pressure_hpa.values(), adjusted.temperature_c.values(),

@@ -86,10 +86,22 @@ struct Indices {
     [[nodiscard]] const std::string* reason(std::string_view name) const;
 };
 
+// The low-level adjustment an adjusted set was made with (settings 5 to 10):
+// the values at the ground and the pressures where the changes taper to
+// nothing; empty for an adjustment that is off.
+struct LowLevelAdjustment {
+    double ground_pressure_hpa = 0;  // of the lowest level
+    std::optional<double> temperature_c;
+    std::optional<double> temperature_top_hpa;
+    std::optional<double> dew_point_c;
+    std::optional<double> dew_point_top_hpa;
+};
+
 // The indices of the sounding as observed and, when an adjustment is on,
-// of the sounding after it.
+// of the sounding after it, the one the run uses.
 struct IndicesReport : Indices {
     std::optional<Indices> adjusted;
+    std::optional<LowLevelAdjustment> adjustment;  // set with `adjusted`
 };
 
 // The indices of the levels, lowest first. Levels are used from the first up
@@ -152,13 +164,17 @@ struct IndexValue {
 // One JSON object: "surface", "mixed_layer", "most_unstable" (objects of the
 // parcel values), the scalar indices, "winds" (an object of the wind
 // parameters and "wind_level_count") when there are winds, and "adjusted"
-// of the same layout when there is an adjusted set. Empty values are null;
+// of the same layout when there is an adjusted set, led by "adjustment": the
+// values at the ground and the tops of the adjustment ("ground_pressure_hpa",
+// "t_surface_c", "t_adjust_top_hpa", "td_surface_c", "td_adjust_top_hpa",
+// null for an adjustment that is off). Empty values are null;
 // numbers are written without the locale. Ends without a line end.
 [[nodiscard]] std::string indices_json(const IndicesReport& report);
 
 // A text table of the values, and for every empty value why it is empty;
 // the wind parameters the same way when there are winds; then the adjusted
-// set the same way. Lines end in "\n".
+// set the same way, its heading giving the values at the ground and the tops
+// of the adjustment. Lines end in "\n".
 [[nodiscard]] std::string indices_table(const IndicesReport& report);
 
 }  // namespace convcast

@@ -182,6 +182,19 @@ void table_indices(std::string& out, const Indices& r) {
     if (r.winds) table_winds(out, *r.winds);
 }
 
+// "at the ground (965.0 hPa) temperature 30.0 °C, tapering to the observed at
+// 815.0 hPa; dew point as observed".
+std::string adjustment_text(const LowLevelAdjustment& a) {
+    const auto part = [](const char* name, const std::optional<double>& value, const std::optional<double>& top) {
+        if (!value || !top) return std::string(name) + " as observed";
+        return std::string(name) + " " + number(*value, 1) + " °C, tapering to the observed at " + number(*top, 1) +
+               " hPa";
+    };
+    return "at the ground (" + number(a.ground_pressure_hpa, 1) + " hPa) " +
+           part("temperature", a.temperature_c, a.temperature_top_hpa) + "; " +
+           part("dew point", a.dew_point_c, a.dew_point_top_hpa);
+}
+
 }  // namespace
 
 std::string indices_json(const IndicesReport& report) {
@@ -189,6 +202,14 @@ std::string indices_json(const IndicesReport& report) {
     json_indices(out, report, "");
     if (report.adjusted) {
         out += ",\n  \"adjusted\": {\n";
+        if (report.adjustment) {
+            const LowLevelAdjustment& a = *report.adjustment;
+            out += "    \"adjustment\": {\"ground_pressure_hpa\": " + number(a.ground_pressure_hpa, 1) +
+                   ", \"t_surface_c\": " + json_value(a.temperature_c, 1) +
+                   ", \"t_adjust_top_hpa\": " + json_value(a.temperature_top_hpa, 1) +
+                   ", \"td_surface_c\": " + json_value(a.dew_point_c, 1) +
+                   ", \"td_adjust_top_hpa\": " + json_value(a.dew_point_top_hpa, 1) + "},\n";
+        }
         json_indices(out, *report.adjusted, "  ");
         out += "\n  }";
     }
@@ -197,12 +218,15 @@ std::string indices_json(const IndicesReport& report) {
 }
 
 std::string indices_table(const IndicesReport& report) {
-    std::string out =
-        "Indices of the sounding as observed (" + std::to_string(report.level_count) + " levels used)\n\n";
+    std::string out = "Indices of the sounding as observed (" + std::to_string(report.level_count) + " levels used)";
+    if (report.adjusted) out += "; the run adjusts its lowest levels: the sounding it uses follows";
+    out += "\n\n";
     table_indices(out, report);
     if (report.adjusted) {
-        out += "\nIndices of the sounding after the low-level adjustment (" +
-               std::to_string(report.adjusted->level_count) + " levels used)\n\n";
+        out += "\nIndices of the sounding as the run adjusts it (" + std::to_string(report.adjusted->level_count) +
+               " levels used)";
+        if (report.adjustment) out += ": " + adjustment_text(*report.adjustment);
+        out += "\n\n";
         table_indices(out, *report.adjusted);
     }
     return out;

@@ -33,7 +33,9 @@ public:
                 else if (key == "time") info.time = string_value(key);
                 else if (key == "source") info.source = string_value(key);
                 else if (key == "description") info.description = string_value(key);
-                else if (key == "elevation_m") info.elevation_m = number_value(key);
+                else if (key == "elevation_m") info.elevation_m = number_value(key, "metres");
+                else if (key == "latitude_deg") info.latitude_deg = number_value(key, "degrees north");
+                else if (key == "longitude_deg") info.longitude_deg = number_value(key, "degrees east");
                 else skip_value();
                 if (peek() == '}') {
                     ++i_;
@@ -106,7 +108,7 @@ private:
         return string();
     }
 
-    std::optional<double> number_value(const std::string& key) {
+    std::optional<double> number_value(const std::string& key, const char* unit) {
         if (peek() == 'n' && s_.substr(i_, 4) == "null") {
             i_ += 4;
             return std::nullopt;
@@ -117,7 +119,7 @@ private:
         const std::string_view token = s_.substr(start, i_ - start);
         if (token.empty() || token.front() == '+' || !parse_real(token, value)) {
             i_ = start;
-            fail("a number (metres) as the value of \"" + key + "\"");
+            fail(std::string("a number (") + unit + ") as the value of \"" + key + "\"");
         }
         return value;
     }
@@ -301,6 +303,10 @@ std::string case_info_json(const CaseInfo& info) {
     if (!info.time.empty()) members.push_back("\"time\": " + json_text(info.time));
     if (info.elevation_m && std::isfinite(*info.elevation_m))
         members.push_back("\"elevation_m\": " + shortest_text(*info.elevation_m));
+    if (info.latitude_deg && std::isfinite(*info.latitude_deg))
+        members.push_back("\"latitude_deg\": " + shortest_text(*info.latitude_deg));
+    if (info.longitude_deg && std::isfinite(*info.longitude_deg))
+        members.push_back("\"longitude_deg\": " + shortest_text(*info.longitude_deg));
     if (!info.source.empty()) members.push_back("\"source\": " + json_text(info.source));
     if (!info.description.empty()) members.push_back("\"description\": " + json_text(info.description));
     if (members.empty()) return "{}\n";

@@ -1,6 +1,7 @@
 #pragma once
 // case.json: what a case folder holds, for people: the station, the time of
-// the sounding, the station's elevation and the file it was imported from.
+// the sounding, the station's elevation and position, and the file it was
+// imported from.
 // The run does not need it; the batch summary and the plot show it.
 //
 // The file is one JSON object (UTF-8); every key is optional, unknown keys
@@ -10,6 +11,8 @@
 //     "station": "OUN",                  the station: identifier or name (string)
 //     "time": "1999-05-04T00:00Z",       the time of the sounding, ISO 8601 UTC (string)
 //     "elevation_m": 357,                the station's elevation, m above sea level (number)
+//     "latitude_deg": 35.18,             the station's latitude, degrees north (number)
+//     "longitude_deg": -97.44,           the station's longitude, degrees east (number)
 //     "source": "source.txt",            the file the sounding was imported from (string)
 //     "description": "72357 OUN Norman"  the source's own words on station and time (string)
 //   }
@@ -29,11 +32,14 @@ struct CaseInfo {
     std::string station;
     std::string time;
     std::optional<double> elevation_m;
+    std::optional<double> latitude_deg;
+    std::optional<double> longitude_deg;
     std::string source;
     std::string description;
 
     [[nodiscard]] bool empty() const {
-        return station.empty() && time.empty() && !elevation_m && source.empty() && description.empty();
+        return station.empty() && time.empty() && !elevation_m && !latitude_deg && !longitude_deg && source.empty() &&
+               description.empty();
     }
 };
 

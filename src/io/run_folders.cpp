@@ -10,6 +10,8 @@
 #include "common/text_output.h"
 #include "files/files.h"
 #include "forecast/settings_text.h"
+#include "common/error_log.h"
+#include "sounding/conditioning.h"
 #include "sounding/sounding_file.h"
 
 namespace convcast {
@@ -60,6 +62,29 @@ std::filesystem::file_time_type modified(const std::filesystem::path& path, bool
     const auto time = std::filesystem::last_write_time(path, error);
     exists = !error;
     return time;
+}
+
+// Refuses settings whose low-level adjustment leaves a dew point above the
+// temperature on the levels the run keeps. A sounding the run itself refuses
+// is left to the run, which says why.
+void check_adjusted_dew_point(const Sounding& read, const Settings& settings) {
+    if (settings.t_adjust_on == 0 && settings.td_adjust_on == 0) return;
+    try {
+        ErrorLog log;
+        validate_sounding(read, log);
+    } catch (const RunStop&) {
+        return;
+    }
+    Sounding sounding = read;
+    const SoundingTables adjusted = adjust_low_levels(thin_sounding(sounding, settings), settings);
+    const int k = first_dew_point_above_temperature(adjusted);
+    if (k == 0) return;
+    const auto degrees = [](double v) { return fixed_text(v, 1) + " °C"; };
+    throw RunStop(StopReason::input_error,
+                  "not run: the dew point ends above the temperature " +
+                      std::string(k == 1 ? "at the ground (" : "at ") + fixed_text(adjusted.pressure_hpa[k], 1) +
+                      " hPa" + (k == 1 ? ")" : "") + ": " + degrees(adjusted.dew_point_c[k]) + " above " +
+                      degrees(adjusted.temperature_c[k]));
 }
 
 }  // namespace
@@ -115,16 +140,17 @@ bool report_is_newer(const std::filesystem::path& report_folder, const RunInputs
 }
 
 void prepare_run_folder(const std::filesystem::path& case_folder, const std::filesystem::path& run_folder,
-                        const SettingsChoice& choice, const SettingAssignment& varied) {
+                        const SettingsChoice& choice) {
     const RunInputs inputs = run_inputs(case_folder, choice);
     const std::string settings_name = settings_file_name(choice);
     const std::string settings_text = read_run_input(inputs.settings, settings_expected);
-    (void)read_settings(settings_text, settings_name);  // its faults first, as in the plain run
+    Settings settings = read_settings(settings_text, settings_name);  // its faults first, as in the plain run
     const std::string sounding_text = read_run_input(inputs.sounding, sounding_expected);
     const Sounding sounding = read_sounding_levels(sounding_text);
 
-    std::vector<SettingAssignment> values = choice.values_for(lowest_level_pressure(sounding));
-    values.push_back(varied);
+    const std::vector<SettingAssignment> values = choice.values_for(lowest_level_pressure(sounding));
+    apply_assignments(settings, values);
+    check_adjusted_dew_point(sounding, settings);
     const std::string settings_bytes = settings_text_with_values(settings_text, values, settings_name);
 
     std::error_code error;

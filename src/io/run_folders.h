@@ -19,13 +19,16 @@ namespace convcast {
 
 // Writes `run_folder` (made when missing) for one run of a sweep:
 // input.dat and case.json copied from `case_folder`, and in_settings.dat the
-// case's own file (or the choice's file) with the choice's values and `varied`
-// written in, so that the plain run in `run_folder` makes the same run. A file
-// that already holds those bytes is left untouched. Throws RunStop naming the
-// file as the plain run does when an input is missing or unreadable, and
-// RunStop(file_error) when a file cannot be written.
+// case's own file (or the choice's file) with the choice's values (with its
+// varied ones, SettingsChoice::values_for) written in, so that the plain run
+// in `run_folder` makes the same run. A file that already holds those bytes
+// is left untouched. Throws RunStop naming the file as the plain run does
+// when an input is missing or unreadable, RunStop(input_error) without
+// writing anything when the low-level adjustment of those settings leaves a
+// dew point above the temperature, and RunStop(file_error) when a file
+// cannot be written.
 void prepare_run_folder(const std::filesystem::path& case_folder, const std::filesystem::path& run_folder,
-                        const SettingsChoice& choice, const SettingAssignment& varied);
+                        const SettingsChoice& choice);
 
 // True when `report_folder`/output.dat exists and is newer than both inputs.
 [[nodiscard]] bool report_is_newer(const std::filesystem::path& report_folder, const RunInputs& inputs);

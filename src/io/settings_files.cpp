@@ -37,10 +37,26 @@ std::vector<SettingAssignment> surface_assignments(const SurfaceValues& surface,
             value(&Settings::td_surface_c, surface.dew_point_c), value(&Settings::td_adjust_top_hpa, top)};
 }
 
+std::vector<SettingAssignment> adjustment_of_varied(const SettingAssignment& varied, double lowest_pressure_hpa) {
+    const double top = lowest_pressure_hpa - surface_adjustment_depth_hpa;
+    const auto value = [](auto member, double v) {
+        const SettingField& field = setting_field(member);
+        return SettingAssignment{&field, v, setting_value_text(field, v)};
+    };
+    if (varied.field == &setting_field(&Settings::t_surface_c))
+        return {value(&Settings::t_adjust_on, 1), value(&Settings::t_adjust_top_hpa, top)};
+    if (varied.field == &setting_field(&Settings::td_surface_c))
+        return {value(&Settings::td_adjust_on, 1), value(&Settings::td_adjust_top_hpa, top)};
+    return {};
+}
+
 std::vector<SettingAssignment> SettingsChoice::values_for(double lowest_pressure_hpa) const {
     std::vector<SettingAssignment> all;
     if (surface) all = surface_assignments(*surface, lowest_pressure_hpa);
+    for (const SettingAssignment& v : varied)
+        for (SettingAssignment& a : adjustment_of_varied(v, lowest_pressure_hpa)) all.push_back(std::move(a));
     all.insert(all.end(), assignments.begin(), assignments.end());
+    all.insert(all.end(), varied.begin(), varied.end());
     // One per setting, the last given, in file order.
     std::vector<SettingAssignment> values;
     for (const SettingField& field : setting_fields()) {

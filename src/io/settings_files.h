@@ -44,16 +44,33 @@ struct SettingsChoice {
     std::optional<SurfaceValues> surface;
     // --set NAME=VALUE, in the order given; a later one for a name wins.
     std::vector<SettingAssignment> assignments;
+    // The values of one run of a sweep (--vary), one per setting. They win
+    // over --surface's values; a surface value (t_surface_c, td_surface_c)
+    // also turns its adjustment on, tapering to zero as --surface's do
+    // (surface_adjustment_depth_hpa above the ground) unless --set gives
+    // that switch or top.
+    std::vector<SettingAssignment> varied;
 
-    [[nodiscard]] bool changes_values() const { return surface.has_value() || !assignments.empty(); }
+    [[nodiscard]] bool changes_values() const {
+        return surface.has_value() || !assignments.empty() || !varied.empty();
+    }
 
     // The settings whose values the choice gives, in file order.
     [[nodiscard]] std::vector<const SettingField*> changed_fields() const;
 
-    // The values for a sounding whose lowest level has `lowest_pressure_hpa`
-    // (--surface first, then the assignments), one per setting, in file order.
+    // The values for a sounding whose lowest level has `lowest_pressure_hpa`,
+    // one per setting, in file order: --surface's, then the switches and tops
+    // of the varied surface values, then the assignments, then the varied
+    // values. Every run's settings beside its file are made here.
     [[nodiscard]] std::vector<SettingAssignment> values_for(double lowest_pressure_hpa) const;
 };
+
+// The adjustment that a varied surface value turns on, for a sounding whose
+// lowest level has `lowest_pressure_hpa`: t_adjust_on and t_adjust_top_hpa
+// for t_surface_c, td_adjust_on and td_adjust_top_hpa for td_surface_c;
+// nothing for the other settings.
+[[nodiscard]] std::vector<SettingAssignment> adjustment_of_varied(const SettingAssignment& varied,
+                                                                  double lowest_pressure_hpa);
 
 // Applies the assignments to `settings` in order.
 void apply_assignments(Settings& settings, const std::vector<SettingAssignment>& assignments);

@@ -28,4 +28,10 @@ SoundingTables adjust_low_levels(const SoundingTables& thinned, const Settings& 
     return adjusted;
 }
 
+int first_dew_point_above_temperature(const SoundingTables& adjusted) {
+    for (int k = 1; k <= adjusted.level_count; ++k)
+        if (adjusted.dew_point_c[k] > adjusted.temperature_c[k]) return k;
+    return 0;
+}
+
 }  // namespace convcast

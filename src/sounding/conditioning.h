@@ -19,6 +19,11 @@ namespace convcast {
 // that tapers linearly in pressure to zero at the adjustment top.
 [[nodiscard]] SoundingTables adjust_low_levels(const SoundingTables& thinned, const Settings& settings);
 
+// The lowest level (from 1) whose dew point is above its temperature, as an
+// adjustment to a warm and dry ground or to a cool and moist one may leave
+// it; 0 when there is none.
+[[nodiscard]] int first_dew_point_above_temperature(const SoundingTables& adjusted);
+
 // Vapour pressure, specific humidity, gas constant and height of every level;
 // the surface pressure. An isothermal layer gets its top warmed by 0.0001 °C.
 [[nodiscard]] ConditionedSounding derive_humidity_and_heights(const SoundingTables& adjusted);

@@ -16,9 +16,11 @@
 #include <thread>
 #include <vector>
 
+#include "common/number_reader.h"
 #include "common/text_output.h"
 #include "forecast/settings_fixture.h"
 #include "forecast/settings_text.h"
+#include "formats/import.h"
 #include "test_support.h"
 #include "tools/batch/readers.h"
 #include "program.h"
@@ -71,6 +73,104 @@ TEST(Init, WritesTheDefaultSettingsExplainedAndImportsTheSounding) {
     EXPECT_THAT(run.err, HasSubstr("convcast: case/in_settings.dat written: the default settings\n"));
     EXPECT_THAT(run.err, HasSubstr("30 levels (Wyoming TEXT:LIST) written to case/input.dat"));
     EXPECT_THAT(run.err, HasSubstr("line 5: level left out"));
+}
+
+fs::path data_file(const std::string& folder, const std::string& file) {
+    return testing::source_dir() / "tests" / "data" / folder / file;
+}
+
+// case.json of `init --from` names the station, time, elevation and position
+// that import knows of the source; of a file holding several soundings, the
+// first unless --index or --date chooses another, and the console says so.
+TEST(Init, CaseJsonHoldsTheStationTimeAndPositionOfTheChosenSounding) {
+    const std::string perth = data_file("wyoming-indices", "94610_2014_01_0100_3112").string();
+    const std::string perth_json = "{\n  \"station\": \"94610\",\n  \"time\": \"2014-01-0%sZ\",\n"
+                                   "  \"elevation_m\": 20,\n  \"latitude_deg\": -31.93,\n  \"longitude_deg\": 115.96,\n"
+                                   "  \"source\": \"94610_2014_01_0100_3112\",\n"
+                                   "  \"description\": \"94610 YPPH Perth Airport Observations at %s Jan 2014\"\n}\n";
+    const auto perth_case = [&](const char* time, const char* title) {
+        char text[512];
+        std::snprintf(text, sizeof text, perth_json.c_str(), time, title);
+        return std::string(text);
+    };
+    const struct {
+        const char* name;
+        std::vector<std::string> args;
+        std::string case_json;
+        std::string console;  // a line the console must show; empty: none
+        bool needs_bufr = false;
+    } cases[] = {
+        {"a month page without a choice", {"--from", perth}, perth_case("1T00:00", "00Z 01"),
+         "convcast: " + perth + ": the first of its 59 soundings is taken; --index N or --date YYYYMMDDHH takes "
+         "another ('convcast import " + perth + " --list' lists them)\n"},
+        {"a month page by date", {"--from", perth, "--date", "2014010212"}, perth_case("2T12:00", "12Z 02"),
+         "(Wyoming TEXT:LIST, sounding 4 of 59, 94610 YPPH Perth Airport Observations at 12Z 02 Jan 2014)"},
+        {"a month page by index", {"--from", perth, "--index", "3"}, perth_case("2T00:00", "00Z 02"),
+         "sounding 3 of 59"},
+        {"SPC", {"--from", sounding_source("bna_20140728_00z", "source.txt").string()},
+         "{\n  \"station\": \"BNA\",\n  \"time\": \"2014-07-28T00:00Z\",\n  \"latitude_deg\": 36.25,\n"
+         "  \"longitude_deg\": -86.56,\n  \"source\": \"source.txt\",\n  \"description\": \"BNA 140728/0000 36.25 "
+         "-86.56\"\n}\n",
+         ""},
+        {"IEM JSON", {"--from", sounding_source("den_20160730_12z", "source.json").string()},
+         "{\n  \"station\": \"KDEN\",\n  \"time\": \"2016-07-30T12:00Z\",\n  \"source\": \"source.json\",\n"
+         "  \"description\": \"KDEN 2016-07-30T12:00:00Z\"\n}\n",
+         ""},
+        {"BUFR by index", {"--from", data_file("formats/bufr", "IUSD40_OKLI.bufr").string(), "--index", "2"},
+         "{\n  \"station\": \"11520\",\n  \"time\": \"2007-11-20T12:00Z\",\n  \"elevation_m\": 302,\n"
+         "  \"latitude_deg\": 50.00833,\n  \"longitude_deg\": 14.44806,\n  \"source\": \"IUSD40_OKLI.bufr\",\n"
+         "  \"description\": \"11520 50.00833N 14.44806E 302 m, launch 2007-11-20 11:15:00Z\"\n}\n",
+         "sounding 2 of 4", true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_bufr && !bufr_supported()) continue;
+        ScratchDir dir;
+        std::vector<std::string> args = {"init", "case"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = convcast(dir.path(), args, dir.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        EXPECT_EQ(slurp(dir / "case" / "case.json"), c.case_json);
+        if (!c.console.empty()) {
+            EXPECT_THAT(run.err, HasSubstr(c.console));
+        }
+        if (c.args.size() > 2 || c.console.empty()) {
+            EXPECT_THAT(run.err, Not(HasSubstr("is taken")));  // no hint where the choice was made or not needed
+        }
+    }
+    // The case.json gives the batch its station and time.
+    ScratchDir dir;
+    ASSERT_EQ(convcast(dir.path(), {"init", "case", "--from", perth, "--date", "2014010212"}, dir.path()).status, 0);
+    ASSERT_EQ(convcast(dir.path(), {"run", "case", "-q", "--summary", "s.csv"}, dir.path()).status, 0);
+    const auto rows = testing::parse_csv(slurp(dir / "s.csv"));
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(std::vector<std::string>(rows[1].begin(), rows[1].begin() + 3),
+              (std::vector<std::string>{"case", "94610", "2014-01-02T12:00Z"}));
+}
+
+TEST(Init, AChoiceOfSoundingThatCannotBeMadeWritesNothing) {
+    const std::string perth = data_file("wyoming-indices", "94610_2014_01_0100_3112").string();
+    const struct {
+        std::vector<std::string> args;
+        int status;
+        const char* err;
+    } cases[] = {
+        {{"--from", perth, "--index", "60"}, 2, "sounding 60 asked for, but the file holds 59"},
+        {{"--from", perth, "--date", "2014020100"}, 2, "no sounding of 2014020100 in the file"},
+        {{"--from", perth, "--index", "2", "--date", "2014010212"}, 1, "choose the sounding with --index or with --date"},
+        {{"--index", "2"}, 1, "--index and --date choose the sounding of --from SOURCE, which is not given"},
+        {{"--from", perth, "--date", "14010212"}, 1, "--date '14010212': expected the date and hour as YYYYMMDDHH"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
+        ScratchDir dir;
+        std::vector<std::string> args = {"init", "case"};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        const ProgramRun run = convcast(dir.path(), args, dir.path());
+        EXPECT_EQ(run.status, c.status);
+        EXPECT_THAT(run.err, HasSubstr(c.err));
+        EXPECT_FALSE(fs::exists(dir / "case"));
+    }
 }
 
 TEST(Init, RefusesToOverwriteWithoutForceAndTakesValuesByName) {
@@ -407,14 +507,79 @@ TEST(Sweep, SeveralSoundingsTimesFiveValuesInOneCommand) {
     }
 }
 
+// The forecaster's first sweep: the afternoon's temperature over a range,
+// the dew point from --surface; then a grid of both. Norman, 17 June 1997
+// 00Z, its ground at 962 hPa with 31.6 and 23.0 °C.
+TEST(Sweep, TheAfternoonsTemperatureOnTheSurfaceValuesAndAGridOfBoth) {
+    ScratchDir dir;
+    make_case(dir / "oun", "oun_19970617_00z");
+    const ProgramRun run = convcast(
+        dir.path(), {"run", "oun", "--vary", "t_surface_c=26:34:2", "--surface", "30,18", "--summary", "t.csv"},
+        dir.path());
+    ASSERT_EQ(run.status, 0) << run.err;
+    const testing::CsvTable t = testing::read_csv(slurp(dir / "t.csv"));
+    ASSERT_EQ(t.rows.size(), 5u);
+    EXPECT_EQ(std::vector<std::string>(t.header.begin(), t.header.begin() + 9),
+              (std::vector<std::string>{"case", "t_surface_c", "t_adjust_on", "t_adjust_top_hpa", "td_adjust_on",
+                                        "td_surface_c", "td_adjust_top_hpa", "cloud_top_km", "thickness_km"}));
+    for (std::size_t i = 0; i < 5; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(t.at(i, "t_surface_c"), fixed_text(26 + 2 * static_cast<double>(i), 1));
+        EXPECT_EQ(t.at(i, "td_surface_c"), "18.0");
+        EXPECT_EQ(t.at(i, "t_adjust_on"), "1");
+        EXPECT_EQ(t.at(i, "td_adjust_on"), "1");
+        EXPECT_EQ(t.at(i, "t_adjust_top_hpa"), "812.0");
+        EXPECT_EQ(t.at(i, "td_adjust_top_hpa"), "812.0");
+        EXPECT_EQ(t.at(i, "outcome"), "completed");
+        EXPECT_TRUE(fs::exists(dir / "oun" / ("t_surface_c=" + std::to_string(26 + 2 * i)) / "output.dat"));
+    }
+    EXPECT_NE(t.at(0, "cloud_top_km"), t.at(4, "cloud_top_km"));
+    // The run at 30 C is the run of --surface 30,18 in the case folder: the same bytes.
+    ScratchDir same;
+    make_case(same.path(), "oun_19970617_00z");
+    ASSERT_EQ(convcast(same.path(), {"--surface", "30,18"}, dir.path()).status, 0);
+    for (const char* file : {"output.dat", "fort.99", "error.log"})
+        EXPECT_EQ(slurp(dir / "oun" / "t_surface_c=30" / file), slurp(same / file)) << file;
+
+    // A grid: every combination, its folder named by its values; those whose
+    // dew point ends above the temperature are reported and not run: at the
+    // ground, or where the moistening tapers off more slowly than the cooling
+    // (at 850 hPa, 19.4 and 18.9 °C observed: 19.4 - 1.6 x 38/150 = 19.0,
+    // 18.9 + 5 x 38/150 = 20.2).
+    const ProgramRun grid = convcast(
+        dir.path(), {"run", "oun", "--vary", "t_surface_c=26,30", "--vary", "td_surface_c=18,28", "--summary", "g.csv"},
+        dir.path());
+    EXPECT_EQ(grid.status, 2) << grid.err;
+    EXPECT_THAT(grid.err, HasSubstr("oun/t_surface_c=26,td_surface_c=28: input error: not run: the dew point ends "
+                                    "above the temperature at the ground (962.0 hPa): 28.0 °C above 26.0 °C\n"));
+    EXPECT_THAT(grid.err, HasSubstr("oun/t_surface_c=30,td_surface_c=28: input error: not run: the dew point ends "
+                                    "above the temperature at 850.0 hPa: 20.2 °C above 19.0 °C\n"));
+    const testing::CsvTable g = testing::read_csv(slurp(dir / "g.csv"));
+    ASSERT_EQ(g.rows.size(), 4u);
+    const char* const pairs[][2] = {{"26.0", "18.0"}, {"26.0", "28.0"}, {"30.0", "18.0"}, {"30.0", "28.0"}};
+    for (std::size_t i = 0; i < 4; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(g.at(i, "t_surface_c"), pairs[i][0]);
+        EXPECT_EQ(g.at(i, "td_surface_c"), pairs[i][1]);
+        const std::string folder = "t_surface_c=" + std::string(pairs[i][0]).substr(0, 2) +
+                                   ",td_surface_c=" + std::string(pairs[i][1]).substr(0, 2);
+        const bool moist = i % 2 == 1;
+        EXPECT_EQ(fs::exists(dir / "oun" / folder), !moist) << folder;
+        EXPECT_EQ(g.at(i, "outcome"), moist ? "input error" : "completed");
+    }
+}
+
 TEST(Sweep, RefusedCommandLines) {
     ScratchDir dir;
     make_case(dir / "a", "oun_19970617_00z");
     const std::pair<std::vector<std::string>, const char*> cases[] = {
         {{"run", "a", "--vary", "nz=41,81", "--set", "nz=61"},
          "--vary nz: the setting is also given by --set; a varied setting takes its values from --vary alone"},
-        {{"run", "a", "--vary", "t_surface_c=20,30", "--surface", "30,20"}, "also given by --surface"},
-        {{"run", "a", "--vary", "nz=41", "--vary", "dz_m=100"}, "--vary is given twice"},
+        {{"run", "a", "--vary", "t_surface_c=20,30", "--set", "t_surface_c=25"}, "also given by --set"},
+        {{"run", "a", "--vary", "nz=41", "--vary", "nz=81"},
+         "--vary nz is given twice; list all its values in one --vary"},
+        {{"run", "a", "--vary", "nz=1:100:1", "--vary", "dz_m=1:101:1"},
+         "--vary: the grid has 10100 runs per case; at most 10000 are run"},
         {{"run", "a", "--vary", "nz=41:81:0"}, "the STEP must lead from A to B"},
         {{"run", "a", "--vary", "nzz=41"}, "unknown setting 'nzz'; did you mean nz?"},
     };

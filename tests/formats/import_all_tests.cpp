@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -92,18 +93,54 @@ TEST(ImportAll, EverySoundingAsTheChoiceByIndexGivesIt) {
     }
 }
 
-TEST(ImportAll, ElevationWhereTheSourceGivesIt) {
-    const AllSoundings page =
-        import_all_soundings(slurp(data_dir() / "wyoming-indices" / "94610_2014_01_0100_3112"), ImportOptions{});
-    ASSERT_TRUE(page.soundings[3].sounding.elevation_m.has_value());
-    EXPECT_EQ(*page.soundings[3].sounding.elevation_m, 20.0);
-    const AllSoundings igra2 = import_all_soundings(igra2_twice(), ImportOptions{});
-    EXPECT_FALSE(igra2.soundings[0].sounding.elevation_m.has_value());
-    if (bufr_supported()) {
-        const AllSoundings praha =
-            import_all_soundings(slurp(data_dir() / "formats" / "bufr" / "IUSD40_OKLI.bufr"), ImportOptions{});
-        ASSERT_TRUE(praha.soundings[0].sounding.elevation_m.has_value());
-        EXPECT_EQ(*praha.soundings[0].sounding.elevation_m, 302.0);
+// An SPC file of two levels under the title line `title`.
+std::string spc_titled(const std::string& title) {
+    return "%TITLE%\n" + title + "\n\n   LEVEL       HGHT       TEMP       DWPT       WDIR       WSPD\n%RAW%\n"
+           " 1000.00,    100.00,  20.00,  10.00,  0.00,  0.00\n  900.00,   1000.00,  12.00,   5.00,  0.00,  0.00\n"
+           "%END%\n";
+}
+
+// The station, nominal time, elevation and position of the source's (chosen)
+// sounding, as its own text gives them: the station information block of a
+// Wyoming page, the IGRA2 header (LAT and LON in ten-thousandths of a
+// degree), the SPC title line, the BUFR section of the ascent.
+TEST(ImportHead, StationTimeElevationAndPositionWhereTheSourceGivesThem) {
+    const struct {
+        const char* name;
+        std::string content;
+        int index;
+        const char* station;
+        const char* date;
+        std::optional<double> elevation_m, latitude_deg, longitude_deg;
+        bool needs_bufr = false;
+    } cases[] = {
+        {"Wyoming page, 4th sounding", slurp(data_dir() / "wyoming-indices" / "94610_2014_01_0100_3112"), 4, "94610",
+         "2014010212", 20.0, -31.93, 115.96},
+        {"IGRA2", slurp(soundings_dir() / "brw_20100601_12z" / "extracted.txt"), 0, "USM00070026", "2010060112",
+         std::nullopt, 71.2889, -156.7833},
+        {"SPC with a position", spc_titled(" BNA 140728/0000 36.25,-86.56"), 0, "BNA", "2014072800", std::nullopt,
+         36.25, -86.56},
+        {"SPC of the 1990s", spc_titled(" OUN   990504/0000"), 0, "OUN", "1999050400", std::nullopt, std::nullopt,
+         std::nullopt},
+        {"SPC off the hour: no nominal date", spc_titled(" OAX   140616/1930"), 0, "OAX", "", std::nullopt,
+         std::nullopt, std::nullopt},
+        {"SPC with a station alone", spc_titled(" OUN"), 0, "OUN", "", std::nullopt, std::nullopt, std::nullopt},
+        {"IEM JSON", slurp(soundings_dir() / "den_20160730_12z" / "source.json"), 0, "KDEN", "2016073012",
+         std::nullopt, std::nullopt, std::nullopt},
+        {"BUFR, 2nd ascent", slurp(data_dir() / "formats" / "bufr" / "IUSD40_OKLI.bufr"), 2, "11520", "2007112012",
+         302.0, 50.00833, 14.44806, true},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needs_bufr && !bufr_supported()) continue;
+        ImportOptions options;
+        options.index = c.index;
+        const ImportedSounding s = import_sounding(c.content, options);
+        EXPECT_EQ(s.station, c.station);
+        EXPECT_EQ(s.date, c.date);
+        EXPECT_EQ(s.elevation_m, c.elevation_m);
+        EXPECT_EQ(s.latitude_deg, c.latitude_deg);
+        EXPECT_EQ(s.longitude_deg, c.longitude_deg);
     }
 }
 

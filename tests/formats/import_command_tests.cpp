@@ -308,7 +308,7 @@ TEST(ImportAllCommand, ListPrintsOneAlignedLineASounding) {
         {formats_data() / "formats" / "temp" / "A_USJP01RJTD050000_C_RJTD_20191105012317_50.txt", 7,
          "1  47401    day 05 00Z       7", false},
         {formats_data() / "formats" / "bufr" / "IUSD40_OKLI.bufr", 4, "1  11520    2007-11-20 18Z      60", true},
-        {soundings_dir() / "tfx_19960627_00z" / "source.txt", 1, "1  -        -         78", false},
+        {soundings_dir() / "tfx_19960627_00z" / "source.txt", 1, "1  TFX      1996-06-27 00Z      78", false},
     };
     for (const auto& c : cases) {
         if (c.needs_bufr && !bufr_supported()) continue;
@@ -329,7 +329,7 @@ TEST(ImportAllCommand, ListPrintsOneAlignedLineASounding) {
     const ProgramRun cut = run_import(dir.path(), shell_quoted(spc.string()) + " --top 500 -o cut.dat");
     ASSERT_EQ(cut.status, 0);
     EXPECT_EQ(lines_of(slurp(dir / "list.txt"))[1],
-              "1  -        -         " + std::to_string(lines_of(slurp(dir / "cut.dat")).size()));
+              "1  TFX      1996-06-27 00Z      " + std::to_string(lines_of(slurp(dir / "cut.dat")).size()));
 }
 
 TEST(ImportCommand, StandardInputNotesAndUsageOfTheNewOptions) {

@@ -36,8 +36,11 @@ std::vector<std::string> names_of(const JsonValue& object) {
     return names;
 }
 
-void expect_layout(const JsonValue& object, const Indices& r, bool with_adjusted) {
+// `with_adjusted`: the set of the observed sounding, followed by "adjusted";
+// `adjustment`: the adjusted set, led by "adjustment".
+void expect_layout(const JsonValue& object, const Indices& r, bool with_adjusted, bool adjustment = false) {
     std::vector<std::string> top = {"surface", "mixed_layer", "most_unstable"};
+    if (adjustment) top.insert(top.begin(), "adjustment");
     top.insert(top.end(), scalar_keys.begin(), scalar_keys.end());
     if (with_adjusted) top.push_back("adjusted");
     ASSERT_EQ(object.kind, JsonValue::Kind::object);
@@ -79,7 +82,11 @@ TEST(IndicesOutput, JsonHasTheValuesByName) {
     const IndicesReport adjusted = indices_report(short_sounding, &settings);
     const JsonValue parsed_adjusted = import_detail::parse_json(indices_json(adjusted));
     expect_layout(parsed_adjusted, adjusted, true);
-    expect_layout(*parsed_adjusted.member("adjusted"), *adjusted.adjusted, false);
+    expect_layout(*parsed_adjusted.member("adjusted"), *adjusted.adjusted, false, true);
+    EXPECT_NE(indices_json(adjusted).find("\n    \"adjustment\": {\"ground_pressure_hpa\": 1000.0, \"t_surface_c\": "
+                                          "33.0, \"t_adjust_top_hpa\": 850.0, \"td_surface_c\": null, "
+                                          "\"td_adjust_top_hpa\": null},\n"),
+              std::string::npos);
 }
 
 // The numbers do not follow the locale of the process.
@@ -106,14 +113,17 @@ TEST(IndicesOutput, TableSaysWhyValuesAreMissing) {
     const IndicesReport r = indices_report(short_sounding, &settings);
     const std::string table = indices_table(r);
     for (const std::string part :
-         {"Indices of the sounding as observed (5 levels used)", "CAPE (J/kg)", "mixed layer", "most unstable",
+         {"Indices of the sounding as observed (5 levels used); the run adjusts its lowest levels: the sounding it "
+          "uses follows\n",
+          "CAPE (J/kg)", "mixed layer", "most unstable",
           "K index", "Missing values:",
           "lifted index, lifted index (virtual temperature), Showalter index, K index, cross totals, vertical totals, "
           "totals totals, 1000-500 hPa thickness: the sounding ends below 500 hPa (at 600 hPa)",
           "surface parcel: EL pressure, EL height; mixed layer parcel: EL pressure, EL height; most unstable parcel: "
           "EL pressure, EL height: the parcel is still warmer than the environment at the top of the sounding "
           "(600 hPa)",
-          "Indices of the sounding after the low-level adjustment (5 levels used)"})
+          "Indices of the sounding as the run adjusts it (5 levels used): at the ground (1000.0 hPa) temperature as "
+          "observed; dew point 25.0 °C, tapering to the observed at 900.0 hPa\n"})
         EXPECT_NE(table.find(part), std::string::npos) << part << "\n" << table;
     // Every reason of both sets is in the table.
     for (const Indices* set : {static_cast<const Indices*>(&r), &*r.adjusted})

@@ -1,4 +1,4 @@
-// case.json: station, time, elevation and source of a case, read and written.
+// case.json: station, time, elevation, position and source of a case, read and written.
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -46,6 +46,8 @@ TEST(CaseInfo, WhatIsNoObjectOfTheRightTypesIsRefusedWithItsLine) {
         {"{\"station\": \"D\nR\"}", "expected no control character inside a string"},
         {"{\"x\": tru}", "expected a JSON value"},
         {"{\"elevation_m\": 1e999}", "expected a number (metres)"},
+        {"{\"latitude_deg\": \"35N\"}", "expected a number (degrees north) as the value of \"latitude_deg\""},
+        {"{\"longitude_deg\": true}", "expected a number (degrees east) as the value of \"longitude_deg\""},
     };
     for (const auto& c : cases) {
         EXPECT_THAT(testing::thrown_message<CaseInfoError>([&] { (void)read_case_info(c.text); }), HasSubstr(c.message))
@@ -58,13 +60,18 @@ TEST(CaseInfo, TheWrittenTextReadsBack) {
     info.station = "OUN";
     info.time = "1999-05-04T00:00Z";
     info.elevation_m = 357;
+    info.latitude_deg = 35.18;
+    info.longitude_deg = -97.44;
     info.source = "source \"a\".txt";
     EXPECT_EQ(case_info_json(info), "{\n  \"station\": \"OUN\",\n  \"time\": \"1999-05-04T00:00Z\",\n"
-                                    "  \"elevation_m\": 357,\n  \"source\": \"source \\\"a\\\".txt\"\n}\n");
+                                    "  \"elevation_m\": 357,\n  \"latitude_deg\": 35.18,\n  \"longitude_deg\": -97.44,\n"
+                                    "  \"source\": \"source \\\"a\\\".txt\"\n}\n");
     const CaseInfo back = read_case_info(case_info_json(info));
     EXPECT_EQ(back.station, info.station);
     EXPECT_EQ(back.time, info.time);
     EXPECT_EQ(back.elevation_m, info.elevation_m);
+    EXPECT_EQ(back.latitude_deg, info.latitude_deg);
+    EXPECT_EQ(back.longitude_deg, info.longitude_deg);
     EXPECT_EQ(back.source, info.source);
     EXPECT_EQ(case_info_json(CaseInfo{}), "{}\n");
     CaseInfo only;

@@ -107,7 +107,7 @@ CaseResult run_one_case(const PlannedRun& run, const BatchOptions& options) {
         out.result = not_a_folder(run.folder, status);
         return out;
     }
-    const bool sweep = run.varied.has_value();
+    const bool sweep = !run.varied.empty();
     try {
         if (options.skip_done &&
             report_is_newer(out.run_folder, run_inputs(run.folder, options.settings))) {
@@ -124,7 +124,7 @@ CaseResult run_one_case(const PlannedRun& run, const BatchOptions& options) {
         }
         if (sweep) {
             try {
-                prepare_run_folder(run.folder, out.run_folder, options.settings, *run.varied);
+                prepare_run_folder(run.folder, out.run_folder, run_settings_choice(options.settings, run));
             } catch (const RunStop& stop) {
                 out.result.outcome =
                     stop.reason() == StopReason::input_error ? RunOutcome::input_error : RunOutcome::file_error;
@@ -316,24 +316,53 @@ std::string sweep_value_text(double value) {
     return format_shortest(value);
 }
 
-std::string sweep_folder_name(const SettingField& field, double value) {
-    return std::string(field.name) + "=" + sweep_value_text(value);
+std::string sweep_folder_name(const std::vector<SettingAssignment>& varied) {
+    std::string name;
+    for (const SettingAssignment& v : varied) {
+        if (!name.empty()) name += ',';
+        name += v.field->name;
+        name += '=';
+        name += sweep_value_text(v.value);
+    }
+    return name;
 }
 
-std::vector<PlannedRun> plan_runs(const std::vector<std::string>& folders, const std::optional<Sweep>& sweep) {
+double grid_size(const std::vector<Sweep>& sweeps) {
+    double size = 1;
+    for (const Sweep& sweep : sweeps) size *= static_cast<double>(sweep.values.size());
+    return size;
+}
+
+std::vector<PlannedRun> plan_runs(const std::vector<std::string>& folders, const std::vector<Sweep>& sweeps) {
     std::vector<PlannedRun> runs;
     for (const std::string& folder : folders) {
-        if (!sweep) {
-            runs.push_back({folder, folder, std::nullopt});
+        if (sweeps.empty()) {
+            runs.push_back({folder, folder, {}});
             continue;
         }
-        for (const double value : sweep->values) {
-            const std::string name = sweep_folder_name(*sweep->field, value);
-            runs.push_back({folder, (std::filesystem::path(folder) / name).string(),
-                            SettingAssignment{sweep->field, value, sweep_value_text(value)}});
+        // Counts through the combinations, the last sweep fastest.
+        std::vector<std::size_t> at(sweeps.size(), 0);
+        const auto size = static_cast<std::size_t>(grid_size(sweeps));
+        for (std::size_t n = 0; n < size; ++n) {
+            std::vector<SettingAssignment> varied;
+            for (std::size_t k = 0; k < sweeps.size(); ++k) {
+                const double value = sweeps[k].values[at[k]];
+                varied.push_back({sweeps[k].field, value, sweep_value_text(value)});
+            }
+            runs.push_back({folder, (std::filesystem::path(folder) / sweep_folder_name(varied)).string(), varied});
+            for (std::size_t k = sweeps.size(); k-- > 0;) {
+                if (++at[k] < sweeps[k].values.size()) break;
+                at[k] = 0;
+            }
         }
     }
     return runs;
+}
+
+SettingsChoice run_settings_choice(const SettingsChoice& batch, const PlannedRun& run) {
+    SettingsChoice choice = batch;
+    choice.varied = run.varied;
+    return choice;
 }
 
 std::vector<CaseResult> run_batch(const std::vector<PlannedRun>& runs, const BatchOptions& options,
@@ -492,7 +521,8 @@ std::string message_text(const CaseResult& c) {
 // The value a run used for `field`: from its settings, else the sweep's value.
 std::string setting_text(const CaseResult& c, const SettingField& field) {
     if (c.result.settings) return setting_value_text(field, setting_value(*c.result.settings, field));
-    if (c.varied && c.varied->field == &field) return setting_value_text(field, c.varied->value);
+    for (const SettingAssignment& v : c.varied)
+        if (v.field == &field) return setting_value_text(field, v.value);
     return {};
 }
 

@@ -52,12 +52,13 @@ struct UniqueCases {
 [[nodiscard]] UniqueCases drop_duplicates(const std::vector<std::string>& folders);
 
 // A sweep: one setting over several values, one run per value and case.
+// Several sweeps make a grid: one run per combination of their values.
 struct Sweep {
     const SettingField* field = nullptr;
     std::vector<double> values;  // in the order given, each once
 };
 
-// Most runs per case a sweep may ask for.
+// Most runs per case a sweep (or a grid of sweeps) may ask for.
 inline constexpr std::size_t max_sweep_values = 10000;
 
 // Reads NAME=A:B:STEP (A, A+STEP, ... up to and with B, STEP of the sign of
@@ -69,22 +70,32 @@ inline constexpr std::size_t max_sweep_values = 10000;
 // a real's shortest text ("2500", "0.15").
 [[nodiscard]] std::string sweep_value_text(double value);
 
-// The subfolder of one run of a sweep: "cloud_radius_m=2500".
-[[nodiscard]] std::string sweep_folder_name(const SettingField& field, double value);
+// The subfolder of one run of a sweep: "cloud_radius_m=2500"; of a grid,
+// its values joined by commas in the order of the sweeps:
+// "t_surface_c=30,td_surface_c=18".
+[[nodiscard]] std::string sweep_folder_name(const std::vector<SettingAssignment>& varied);
+
+// The runs per case of a grid of sweeps: the product of their value counts.
+[[nodiscard]] double grid_size(const std::vector<Sweep>& sweeps);
 
 // One run of a batch: the case folder as given, the folder the run reads and
-// writes (the case folder, or its subfolder for one value of a sweep) and the
-// sweep's value.
+// writes (the case folder, or its subfolder for one combination of a sweep's
+// values) and the sweeps' values of this run, one per sweep.
 struct PlannedRun {
     std::string folder;
     std::string run_folder;
-    std::optional<SettingAssignment> varied;
+    std::vector<SettingAssignment> varied;  // empty: no sweep
 };
 
-// One run per folder, or with a sweep one per folder and value (a folder's
-// values together, in the order of the sweep).
+// One run per folder, or with sweeps one per folder and combination of their
+// values (a folder's runs together; the last sweep's value changes fastest).
 [[nodiscard]] std::vector<PlannedRun> plan_runs(const std::vector<std::string>& folders,
-                                                const std::optional<Sweep>& sweep = std::nullopt);
+                                                const std::vector<Sweep>& sweeps = {});
+
+// The settings of one planned run: the batch's choice, with the sweep's
+// values of the run as its varied ones (SettingsChoice::values_for makes the
+// run's final values of it).
+[[nodiscard]] SettingsChoice run_settings_choice(const SettingsChoice& batch, const PlannedRun& run);
 
 // What became of a planned run.
 enum class RunState {
@@ -99,7 +110,7 @@ struct CaseResult {
     std::string folder;
     RunResult result;
     std::string run_folder;                   // where the run was made; empty: `folder`
-    std::optional<SettingAssignment> varied;  // the sweep's value of this run
+    std::vector<SettingAssignment> varied;  // the sweeps' values of this run
     RunState state = RunState::ran;
     // The parcels and indices of the sounding the model ran on (adjusted
     // when the settings adjust it), for a case with a report.

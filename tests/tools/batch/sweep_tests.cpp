@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -76,25 +77,81 @@ TEST(Sweep, ARangeOrAListOfValuesOfTheSettingsType) {
     }
 }
 
+SettingAssignment value_of(const char* name, double value) {
+    return SettingAssignment{find_setting(name), value, sweep_value_text(value)};
+}
+
 TEST(Sweep, EachValueRunsInASubfolderOfEachCaseNamedAfterIt) {
-    EXPECT_EQ(sweep_folder_name(*find_setting("cloud_radius_m"), 2500), "cloud_radius_m=2500");
-    EXPECT_EQ(sweep_folder_name(*find_setting("mixing_coefficient"), 0.15), "mixing_coefficient=0.15");
-    EXPECT_EQ(sweep_folder_name(*find_setting("band_end_min"), -1), "band_end_min=-1");
+    EXPECT_EQ(sweep_folder_name({value_of("cloud_radius_m", 2500)}), "cloud_radius_m=2500");
+    EXPECT_EQ(sweep_folder_name({value_of("mixing_coefficient", 0.15)}), "mixing_coefficient=0.15");
+    EXPECT_EQ(sweep_folder_name({value_of("band_end_min", -1)}), "band_end_min=-1");
+    EXPECT_EQ(sweep_folder_name({value_of("t_surface_c", 30), value_of("td_surface_c", 17.5)}),
+              "t_surface_c=30,td_surface_c=17.5");
     const Sweep sweep = parse_sweep("nz=41,81");
-    const std::vector<PlannedRun> runs = plan_runs({"a", "b/"}, sweep);
+    const std::vector<PlannedRun> runs = plan_runs({"a", "b/"}, {sweep});
     ASSERT_EQ(runs.size(), 4u);
     const std::vector<std::pair<std::string, std::string>> expected = {
         {"a", "a/nz=41"}, {"a", "a/nz=81"}, {"b/", "b/nz=41"}, {"b/", "b/nz=81"}};
     for (std::size_t i = 0; i < runs.size(); ++i) {
         EXPECT_EQ(runs[i].folder, expected[i].first);
         EXPECT_EQ(runs[i].run_folder, expected[i].second);
-        ASSERT_TRUE(runs[i].varied);
-        EXPECT_EQ(runs[i].varied->value, i % 2 == 0 ? 41 : 81);
+        ASSERT_EQ(runs[i].varied.size(), 1u);
+        EXPECT_EQ(runs[i].varied[0].value, i % 2 == 0 ? 41 : 81);
     }
     const std::vector<PlannedRun> plain = plan_runs({"a", "b"});
     ASSERT_EQ(plain.size(), 2u);
     EXPECT_EQ(plain[1].run_folder, "b");
-    EXPECT_FALSE(plain[1].varied);
+    EXPECT_TRUE(plain[1].varied.empty());
+}
+
+// Several sweeps: every combination once per case, the last sweep fastest.
+TEST(Sweep, SeveralMakeAGridOfEveryCombination) {
+    const std::vector<Sweep> grid = {parse_sweep("t_surface_c=26:30:2"), parse_sweep("td_surface_c=16,20")};
+    EXPECT_EQ(grid_size(grid), 6);
+    const std::vector<PlannedRun> runs = plan_runs({"a", "b"}, grid);
+    ASSERT_EQ(runs.size(), 12u);
+    const char* const names[] = {"t_surface_c=26,td_surface_c=16", "t_surface_c=26,td_surface_c=20",
+                                 "t_surface_c=28,td_surface_c=16", "t_surface_c=28,td_surface_c=20",
+                                 "t_surface_c=30,td_surface_c=16", "t_surface_c=30,td_surface_c=20"};
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(runs[i].folder, i < 6 ? "a" : "b");
+        EXPECT_EQ(runs[i].run_folder, (fs::path(runs[i].folder) / names[i % 6]).string());
+        ASSERT_EQ(runs[i].varied.size(), 2u);
+        EXPECT_EQ(runs[i].varied[0].field, find_setting("t_surface_c"));
+        EXPECT_EQ(runs[i].varied[0].value, 26 + 2 * static_cast<double>(i % 6 / 2));
+        EXPECT_EQ(runs[i].varied[1].value, i % 2 == 0 ? 16 : 20);
+    }
+}
+
+// The final settings of one run of a sweep: the varied surface value turns its
+// adjustment on with --surface's taper (150 hPa above the ground); --surface
+// gives the values not varied; a --set of the switch or the top wins.
+TEST(Sweep, AVariedSurfaceValueTurnsItsAdjustmentOnAsSurfaceDoes) {
+    const auto values_of = [](const SettingsChoice& batch, const std::vector<SettingAssignment>& varied) {
+        PlannedRun run{"a", "a/x", varied};
+        std::map<std::string, std::string> values;
+        for (const SettingAssignment& a : run_settings_choice(batch, run).values_for(959))
+            values[std::string(a.field->name)] = setting_value_text(*a.field, a.value);
+        return values;
+    };
+    using Values = std::map<std::string, std::string>;
+    SettingsChoice none;
+    EXPECT_EQ(values_of(none, {value_of("t_surface_c", 26)}),
+              (Values{{"t_adjust_on", "1"}, {"t_surface_c", "26.0"}, {"t_adjust_top_hpa", "809.0"}}));
+    EXPECT_EQ(values_of(none, {value_of("td_surface_c", 12)}),
+              (Values{{"td_adjust_on", "1"}, {"td_surface_c", "12.0"}, {"td_adjust_top_hpa", "809.0"}}));
+    EXPECT_EQ(values_of(none, {value_of("cloud_radius_m", 2500)}), (Values{{"cloud_radius_m", "2500.0"}}));
+    SettingsChoice surface;
+    surface.surface = SurfaceValues{30, 18};
+    EXPECT_EQ(values_of(surface, {value_of("t_surface_c", 34)}),
+              (Values{{"t_adjust_on", "1"}, {"t_surface_c", "34.0"}, {"t_adjust_top_hpa", "809.0"},
+                      {"td_adjust_on", "1"}, {"td_surface_c", "18.0"}, {"td_adjust_top_hpa", "809.0"}}));
+    SettingsChoice top;
+    top.assignments = {parse_setting_assignment("t_adjust_top_hpa=700")};
+    EXPECT_EQ(values_of(top, {value_of("t_surface_c", 26), value_of("td_surface_c", 12)}),
+              (Values{{"t_adjust_on", "1"}, {"t_surface_c", "26.0"}, {"t_adjust_top_hpa", "700.0"},
+                      {"td_adjust_on", "1"}, {"td_surface_c", "12.0"}, {"td_adjust_top_hpa", "809.0"}}));
 }
 
 TEST(Sweep, TheSubfolderHoldsTheInputsWithTheValueWrittenInAndRunsAsThePlainRunThere) {
@@ -106,7 +163,7 @@ TEST(Sweep, TheSubfolderHoldsTheInputsWithTheValueWrittenInAndRunsAsThePlainRunT
     options.workers = 2;
     options.settings.assignments = {parse_setting_assignment("nz=61")};
     const std::vector<CaseResult> results =
-        run_batch(plan_runs({(dir / "oun").string()}, parse_sweep("cloud_radius_m=2000,4000")), options);
+        run_batch(plan_runs({(dir / "oun").string()}, {parse_sweep("cloud_radius_m=2000,4000")}), options);
     ASSERT_EQ(results.size(), 2u);
     for (const CaseResult& c : results) {
         SCOPED_TRACE(c.run_folder);
@@ -114,11 +171,11 @@ TEST(Sweep, TheSubfolderHoldsTheInputsWithTheValueWrittenInAndRunsAsThePlainRunT
         ASSERT_EQ(c.result.outcome, RunOutcome::completed) << c.result.message;
         ASSERT_TRUE(c.result.settings);
         EXPECT_EQ(c.result.settings->nz, 61);
-        EXPECT_EQ(c.result.settings->cloud_radius_m, c.varied->value);
+        EXPECT_EQ(c.result.settings->cloud_radius_m, c.varied.at(0).value);
         ASSERT_TRUE(c.result.case_info);
         EXPECT_EQ(c.result.case_info->station, "OUN");
         const Settings written = read_settings(slurp(fs::path(c.run_folder) / "in_settings.dat"));
-        EXPECT_EQ(written.cloud_radius_m, c.varied->value);
+        EXPECT_EQ(written.cloud_radius_m, c.varied.at(0).value);
         EXPECT_EQ(written.nz, 61);
         EXPECT_EQ(slurp(fs::path(c.run_folder) / "input.dat"), slurp(dir / "oun" / "input.dat"));
         // The plain run in the subfolder makes the same run.
@@ -137,10 +194,33 @@ TEST(Sweep, TheSubfolderHoldsTheInputsWithTheValueWrittenInAndRunsAsThePlainRunT
     fs::create_directories(dir / "empty");
     fs::copy_file(dir / "oun" / "in_settings.dat", dir / "empty" / "in_settings.dat");
     const std::vector<CaseResult> empty =
-        run_batch(plan_runs({(dir / "empty").string()}, parse_sweep("cloud_radius_m=2000")), options);
+        run_batch(plan_runs({(dir / "empty").string()}, {parse_sweep("cloud_radius_m=2000")}), options);
     ASSERT_EQ(empty.size(), 1u);
     EXPECT_EQ(empty[0].result.outcome, RunOutcome::input_error);
     EXPECT_THAT(empty[0].result.message, HasSubstr("input.dat: no such file in " + (dir / "empty").string()));
+}
+
+// Norman, 17 June 1997 00Z: 962 hPa, 31.6 °C and 23.0 °C at the ground. A run
+// whose adjustment leaves the dew point above the temperature is not made,
+// and nothing is written for it; the others run.
+TEST(Sweep, ARunWhoseDewPointEndsAboveTheTemperatureIsReportedNotRun) {
+    ScratchDir dir;
+    make_case(dir / "oun", "oun_19970617_00z");
+    BatchOptions options;
+    options.workers = 2;
+    const std::vector<CaseResult> results =
+        run_batch(plan_runs({(dir / "oun").string()}, {parse_sweep("t_surface_c=20,30")}), options);
+    ASSERT_EQ(results.size(), 2u);
+    EXPECT_EQ(results[0].result.outcome, RunOutcome::input_error);
+    EXPECT_EQ(results[0].result.message,
+              "not run: the dew point ends above the temperature at the ground (962.0 hPa): 23.0 °C above 20.0 °C");
+    EXPECT_FALSE(fs::exists(dir / "oun" / "t_surface_c=20"));
+    EXPECT_EQ(results[1].result.outcome, RunOutcome::completed) << results[1].result.message;
+    ASSERT_TRUE(results[1].result.settings);
+    EXPECT_EQ(results[1].result.settings->t_adjust_on, 1);
+    EXPECT_EQ(results[1].result.settings->t_adjust_top_hpa, 812);
+    EXPECT_EQ(results[1].result.settings->td_adjust_on, 0);
+    EXPECT_EQ(batch_exit_status(results), 2);
 }
 
 TEST(SkipDone, ARunWhoseReportIsNewerThanItsInputsIsReadBackNotRun) {
@@ -221,7 +301,7 @@ TEST(SummaryColumns, StationTimeAndTheValueOfEachChangedSetting) {
     narrow.nz = 41;
     CaseResult failed = result_with("bad", std::nullopt, std::nullopt);
     failed.result.outcome = RunOutcome::input_error;
-    failed.varied = SettingAssignment{find_setting("cloud_radius_m"), 1500, "1500"};
+    failed.varied = {SettingAssignment{find_setting("cloud_radius_m"), 1500, "1500"}};
     const std::vector<CaseResult> results = {result_with("den", dnr, narrow),
                                              result_with("oun", std::nullopt, default_settings()), failed};
     SummaryLayout layout;

@@ -1,0 +1,72 @@
+#include "cli/import_report.h"
+
+#include <limits>
+
+namespace convcast {
+
+namespace {
+
+bool all_digits(std::string_view s) {
+    for (char c : s)
+        if (c < '0' || c > '9') return false;
+    return !s.empty();
+}
+
+}  // namespace
+
+void add_sounding_choice_options(cli::ArgumentParser& parser, ImportOptions& options) {
+    parser
+        .whole_number({"--index"}, "the number of the sounding in the file", 1, std::numeric_limits<int>::max(),
+                      options.index)
+        .option({"--date"}, "the date and hour as YYYYMMDDHH, e.g. 2010060112", [&options](const cli::OptionValue& v) {
+            if (v.text.size() != 10 || !all_digits(v.text)) v.refuse();
+            options.date = std::string(v.text);
+        });
+}
+
+std::string sounding_choice_fault(const ImportOptions& options) {
+    if (options.index > 0 && !options.date.empty()) return "choose the sounding with --index or with --date, not both";
+    return {};
+}
+
+std::string time_text(const ImportedSounding& s) {
+    const std::string& d = s.date;
+    if (d.size() == 10) return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + " " + d.substr(8, 2) + "Z";
+    if (s.day_hour.size() == 4) return "day " + s.day_hour.substr(0, 2) + " " + s.day_hour.substr(2, 2) + "Z";
+    return {};
+}
+
+std::string iso_time(const ImportedSounding& s) {
+    const std::string& d = s.date;
+    if (d.size() != 10) return {};
+    return d.substr(0, 4) + "-" + d.substr(4, 2) + "-" + d.substr(6, 2) + "T" + d.substr(8, 2) + ":00Z";
+}
+
+CaseInfo imported_case_info(const ImportedSounding& s, const std::string& source) {
+    CaseInfo info;
+    info.station = s.station;
+    info.time = iso_time(s);
+    info.elevation_m = s.elevation_m;
+    info.latitude_deg = s.latitude_deg;
+    info.longitude_deg = s.longitude_deg;
+    info.source = source;
+    info.description = s.description;
+    return info;
+}
+
+std::string source_summary(const ImportedSounding& s) {
+    std::string text(format_name(s.format));
+    if (s.sounding_count > 1)
+        text += ", sounding " + std::to_string(s.sounding_number) + " of " + std::to_string(s.sounding_count);
+    if (!s.description.empty()) text += ", " + s.description;
+    return text;
+}
+
+std::string sounding_choice_hint(const std::string& file, const ImportedSounding& s, const ImportOptions& options) {
+    if (s.sounding_count <= 1 || options.index > 0 || !options.date.empty()) return {};
+    return "the first of its " + std::to_string(s.sounding_count) +
+           " soundings is taken; --index N or --date YYYYMMDDHH takes another ('convcast import " + file +
+           " --list' lists them)";
+}
+
+}  // namespace convcast
