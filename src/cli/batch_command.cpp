@@ -67,9 +67,14 @@ const cli::CommandText& run_text() {
         "                    settings file with VALUE and the values of --set and\n"
         "                    --surface written in: 'convcast' there makes the same run.\n"
         "                    The case folder's own files are left alone.\n"
-        "  --skip-done       do not run again a case (or a sweep's run) whose output.dat is\n"
-        "                    newer than its settings file and input.dat; its row is read\n"
-        "                    back from output.dat, with the outcome 'skipped'\n"
+        "  --skip-done       do not run again a case (or a sweep's run) that is done: its\n"
+        "                    output.digest, written by every run that completes, records\n"
+        "                    the same program version, the same value of every setting\n"
+        "                    (after --settings, --set, --surface and --vary), the same\n"
+        "                    input.dat and wind.dat, and output.dat is the one recorded.\n"
+        "                    Its row is read back from output.dat, with the outcome\n"
+        "                    'skipped'; any other case runs again, with a note saying\n"
+        "                    what changed, and the end counts both\n"
         "  -h, --help        this text\n"
         "  --                the end of the options: the arguments after it are case\n"
         "                    folders, even those starting with '-'\n"
@@ -84,8 +89,12 @@ const cli::CommandText& run_text() {
         "absent, and every value of a case without a report, is empty in CSV (RFC 4180\n"
         "quoting, LF line ends) and null in JSON ({\"cases\": [...]}, UTF-8).\n"
         "\n"
+        "A run that ends without a report (bad input, a file error, abandoned) renames\n"
+        "the output.dat, case.svg and output.digest of an earlier run in its folder to\n"
+        "NAME.old (NAME.old.2, ... when taken), and its notes say so.\n"
+        "\n"
         "Ctrl-C starts no further run and lets the running ones finish; a second Ctrl-C\n"
-        "abandons them (their output.dat stays as it was, their error.log is empty). The\n"
+        "abandons them (their error.log is empty, their earlier outputs renamed). The\n"
         "summary then holds the runs that finished, and the status is 130.\n"
         "\n"
         "Exit status: 0 when every case completed; otherwise the largest exit status of\n"
@@ -256,7 +265,7 @@ public:
         const std::string message = c.state == batch::RunState::abandoned ? std::string("abandoned (Ctrl-C)")
                                                                           : c.result.message;
         const char* folder = c.run_folder.empty() ? c.folder.c_str() : c.run_folder.c_str();
-        const char* outcome = c.state == batch::RunState::skipped     ? "skipped (output.dat is newer than its inputs)"
+        const char* outcome = c.state == batch::RunState::skipped     ? "skipped (done with the same inputs)"
                               : c.state == batch::RunState::abandoned ? "abandoned"
                                                                       : outcome_name(c.result.outcome);
         switch (mode_) {
@@ -447,6 +456,7 @@ int batch_command(std::span<const std::string_view> args) {
     if (batch_options.workers == 0) batch_options.workers = std::max(1u, std::thread::hardware_concurrency());
     batch_options.settings = options.settings;
     batch_options.skip_done = options.skip_done;
+    batch_options.version = CONVCAST_VERSION;
     batch_options.stop = &interrupts;
 
     const Progress::Mode mode = options.quiet              ? Progress::Mode::quiet
@@ -474,6 +484,10 @@ int batch_command(std::span<const std::string_view> args) {
     }
     const bool interrupted = interrupts.load() > 0;
     progress.finish(interrupted);
+    if (options.skip_done && !options.quiet) {
+        const std::string counts = batch::skip_done_counts(results, options.sweep ? "run" : "case");
+        std::fprintf(stderr, "convcast: --skip-done: %s\n", counts.c_str());
+    }
 
     const std::vector<batch::CaseResult> rows = batch::finished_results(results);
     int status = batch::batch_exit_status(rows);
