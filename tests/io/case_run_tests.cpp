@@ -104,6 +104,7 @@ TEST(RunDriver, BadInputStopsTheRunAndRenamesTheEarlierReport) {
         // No earlier forecast is left looking like this run's, and none is lost.
         EXPECT_FALSE(std::filesystem::exists(dir / "output.dat"));
         EXPECT_EQ(slurp(dir / "output.dat.old"), earlier_report);
+        ASSERT_FALSE(result.notes.empty());
         EXPECT_THAT(result.notes.back(), HasSubstr("output.dat to output.dat.old"));
         EXPECT_FALSE(std::filesystem::exists(dir / "fort.99"));
     }
