@@ -36,8 +36,9 @@ const cli::CommandText& run_text() {
     static const std::string help =
         std::string(
             "Runs the forecast in each case folder exactly as 'convcast' run inside that folder\n"
-            "would (in_settings.dat and input.dat in, error.log, fort.99 and output.dat out),\n"
-            "several folders at a time, and ends with a summary table on stdout.\n"
+            "would (in_settings.dat and input.dat in, error.log, fort.99 and output.dat out,\n"
+            "and beside them output.digest, what made output.dat, for --skip-done), several\n"
+            "folders at a time, and ends with a summary table on stdout.\n"
             "\n"
             "  CASE_DIR...       case folders; a folder given twice runs once\n"
             "  --cases FILE      read more case folders from FILE ('-' for stdin), one a line;\n"
@@ -74,7 +75,7 @@ const cli::CommandText& run_text() {
         "                    input.dat and wind.dat, and output.dat is the one recorded.\n"
         "                    Its row is read back from output.dat, with the outcome\n"
         "                    'skipped'; any other case runs again, with a note saying\n"
-        "                    what changed, and the end counts both\n"
+        "                    what changed, and the batch ends with the counts of both\n"
         "  -h, --help        this text\n"
         "  --                the end of the options: the arguments after it are case\n"
         "                    folders, even those starting with '-'\n"

@@ -43,8 +43,9 @@ const ViewCommand& plot_view() {
         std::string(cli::settings_options_help) +
         "  -h, --help        this text\n"
         "\n"
-        "A run that makes no forecast draws no page, and the page of an earlier run\n"
-        "(FILE, and the case folder's output.dat and case.svg) is renamed to NAME.old.\n"
+        "A run that makes no forecast draws no page; an earlier FILE, and the case\n"
+        "folder's output.dat and case.svg, are renamed to NAME.old so that none looks\n"
+        "current.\n"
         "\n"
         "Exit status: 0 completed; 1 usage error (nothing run); 2 bad input (no page);\n"
         "3 completed, but the model state became non-finite (the page is drawn, with\n"
