@@ -155,7 +155,8 @@ std::vector<std::string> retire_earlier_outputs(const std::filesystem::path& fol
     std::vector<std::string> renames;
     for (const std::string& name : present) {
         std::filesystem::rename(folder / name, folder / (name + ending), error);
-        renames.push_back(error ? name + " could not be renamed: " + error.message() : name + " to " + name + ending);
+        renames.push_back(error ? name + " could not be renamed (" + error.message() + ") and is left from an earlier run"
+                                : name + " to " + name + ending);
     }
     return renames;
 }

@@ -80,7 +80,8 @@ inline constexpr const char* earlier_output_names[] = {"output.dat", "case.svg",
 // NAME.old.3, ... when one of the group's .old names is taken, so that no
 // earlier file is overwritten); all of them get the same ending. Returns the
 // renames done as "output.dat to output.dat.old"; a file that cannot be
-// renamed is named with the reason ("output.dat could not be renamed: ...").
+// renamed is named with the reason ("output.dat could not be renamed (...)
+// and is left from an earlier run").
 [[nodiscard]] std::vector<std::string> retire_earlier_outputs(const std::filesystem::path& folder,
                                                               const std::vector<std::string>& names);
 
