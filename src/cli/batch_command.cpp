@@ -35,8 +35,9 @@ const cli::CommandText& run_text() {
     static const std::string help =
         std::string(
             "Runs the forecast in each case folder exactly as 'convcast' run inside that folder\n"
-            "would (in_settings.dat and input.dat in, error.log, fort.99 and output.dat out),\n"
-            "several folders at a time, and ends with a summary table on stdout.\n"
+            "would (in_settings.dat and input.dat in, error.log, fort.99 and output.dat out,\n"
+            "and beside them output.digest, what made output.dat, for --skip-done), several\n"
+            "folders at a time, and ends with a summary table on stdout.\n"
             "\n"
             "  CASE_DIR...       case folders; a folder given twice runs once\n"
             "  --cases FILE      read more case folders from FILE ('-' for stdin), one a line;\n"
@@ -79,9 +80,14 @@ const cli::CommandText& run_text() {
         "                    --surface gives the base values and --vary the varied one.\n"
         "                    A run whose adjustment leaves a dew point above the\n"
         "                    temperature is not made: its row says so (exit status 2).\n"
-        "  --skip-done       do not run again a case (or a sweep's run) whose output.dat is\n"
-        "                    newer than its settings file and input.dat; its row is read\n"
-        "                    back from output.dat, with the outcome 'skipped'\n"
+        "  --skip-done       do not run again a case (or a sweep's run) that is done: its\n"
+        "                    output.digest, written by every run that completes, records\n"
+        "                    the same program version, the same value of every setting\n"
+        "                    (after --settings, --set, --surface and --vary), the same\n"
+        "                    input.dat and wind.dat, and output.dat is the one recorded.\n"
+        "                    Its row is read back from output.dat, with the outcome\n"
+        "                    'skipped'; any other case runs again, with a note saying\n"
+        "                    what changed, and the batch ends with the counts of both\n"
         "  -h, --help        this text\n"
         "  --                the end of the options: the arguments after it are case\n"
         "                    folders, even those starting with '-'\n"
@@ -96,8 +102,12 @@ const cli::CommandText& run_text() {
         "absent, and every value of a case without a report, is empty in CSV (RFC 4180\n"
         "quoting, LF line ends) and null in JSON ({\"cases\": [...]}, UTF-8).\n"
         "\n"
+        "A run that ends without a report (bad input, a file error, abandoned) renames\n"
+        "the output.dat, case.svg and output.digest of an earlier run in its folder to\n"
+        "NAME.old (NAME.old.2, ... when taken), and its notes say so.\n"
+        "\n"
         "Ctrl-C starts no further run and lets the running ones finish; a second Ctrl-C\n"
-        "abandons them (their output.dat stays as it was, their error.log is empty). The\n"
+        "abandons them (their error.log is empty, their earlier outputs renamed). The\n"
         "summary then holds the runs that finished, and the status is 130.\n"
         "\n"
         "Exit status: 0 when every case completed; otherwise the largest exit status of\n"
@@ -270,7 +280,7 @@ public:
         const std::string message = c.state == batch::RunState::abandoned ? std::string("abandoned (Ctrl-C)")
                                                                           : c.result.message;
         const char* folder = c.run_folder.empty() ? c.folder.c_str() : c.run_folder.c_str();
-        const char* outcome = c.state == batch::RunState::skipped     ? "skipped (output.dat is newer than its inputs)"
+        const char* outcome = c.state == batch::RunState::skipped     ? "skipped (done with the same inputs)"
                               : c.state == batch::RunState::abandoned ? "abandoned"
                                                                       : outcome_name(c.result.outcome);
         switch (mode_) {
@@ -478,6 +488,7 @@ int batch_command(std::span<const std::string_view> args) {
     if (batch_options.workers == 0) batch_options.workers = std::max(1u, std::thread::hardware_concurrency());
     batch_options.settings = options.settings;
     batch_options.skip_done = options.skip_done;
+    batch_options.version = CONVCAST_VERSION;
     batch_options.stop = &interrupts;
 
     const Progress::Mode mode = options.quiet              ? Progress::Mode::quiet
@@ -505,6 +516,10 @@ int batch_command(std::span<const std::string_view> args) {
     }
     const bool interrupted = interrupts.load() > 0;
     progress.finish(interrupted);
+    if (options.skip_done && !options.quiet) {
+        const std::string counts = batch::skip_done_counts(results, options.sweeps.empty() ? "case" : "run");
+        std::fprintf(stderr, "convcast: --skip-done: %s\n", counts.c_str());
+    }
 
     const std::vector<batch::CaseResult> rows = batch::finished_results(results);
     int status = batch::batch_exit_status(rows);

@@ -8,6 +8,7 @@
 #include "cli/settings_options.h"
 #include "common/text_output.h"
 #include "files/files.h"
+#include "io/run_record.h"
 
 namespace convcast {
 
@@ -52,7 +53,8 @@ bool is_run_file(const std::filesystem::path& case_dir, const std::filesystem::p
     std::error_code error;
     const std::filesystem::path target = std::filesystem::weakly_canonical(output, error);
     if (error) return false;
-    for (const char* name : {"in_settings.dat", "input.dat", "output.dat", "error.log", "fort.99", "case.json"}) {
+    for (const char* name :
+         {"in_settings.dat", "input.dat", "output.dat", "error.log", "fort.99", "case.json", run_record_file_name}) {
         const std::filesystem::path run_file = std::filesystem::weakly_canonical(case_dir / name, error);
         if (!error && run_file == target) return true;
     }

@@ -23,6 +23,10 @@ const cli::CommandText& plain_run_text() {
         std::string(cli::settings_options_help) +
         "  -h, --help        this text\n"
         "\n"
+        "A run that makes no report renames the output.dat, case.svg and output.digest\n"
+        "of an earlier run in the folder to NAME.old (NAME.old.2, ... when taken), so\n"
+        "that no earlier forecast looks current; a note on the console says so.\n"
+        "\n"
         "Exit status: 0 completed; 1 usage error (nothing run); 2 bad input; 3 completed,\n"
         "but the model state became non-finite; 4 a file could not be written; 5 internal\n"
         "error.\n";

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include <algorithm>
 #include <cmath>
@@ -19,6 +20,7 @@
 #include "cli/settings_options.h"
 #include "forecast/report_text.h"
 #include "io/case_run.h"
+#include "io/run_record.h"
 #include "tools/plot/svg_plot.h"
 
 namespace convcast {
@@ -40,6 +42,10 @@ const ViewCommand& plot_view() {
                     "                    not name one of the run's own files\n") +
         std::string(cli::settings_options_help) +
         "  -h, --help        this text\n"
+        "\n"
+        "A run that makes no forecast draws no page; an earlier FILE, and the case\n"
+        "folder's output.dat and case.svg, are renamed to NAME.old so that none looks\n"
+        "current.\n"
         "\n"
         "Exit status: 0 completed; 1 usage error (nothing run); 2 bad input (no page);\n"
         "3 completed, but the model state became non-finite (the page is drawn, with\n"
@@ -161,7 +167,18 @@ int plot_command(std::span<const std::string_view> args) {
 
     const RunResult result = run_case(arguments.case_dir, options);
     print_run_result(result, arguments.settings);
-    if (!run_has_history(result)) return exit_status(result.outcome);
+    if (!run_has_history(result)) {
+        // No page of this run; an earlier page at the output (the case
+        // folder's case.svg is renamed by the run) must not look like one.
+        std::filesystem::path folder = arguments.output.parent_path();
+        if (folder.empty()) folder = ".";
+        const std::vector<std::string> renames =
+            retire_earlier_outputs(folder, {arguments.output.filename().string()});
+        std::string also;
+        for (const std::string& rename : renames) also += "; the earlier page: " + rename;
+        std::fprintf(stderr, "convcast: plot: no page is drawn, the run made no forecast%s\n", also.c_str());
+        return exit_status(result.outcome);
+    }
     if (result.case_info) {
         input.station = result.case_info->station;
         input.time = result.case_info->time;

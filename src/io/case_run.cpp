@@ -1,9 +1,11 @@
 #include "io/case_run.h"
 
 #include "io/case_info.h"
+#include "io/run_record.h"
 
 #include <exception>
 #include <fstream>
+#include <iterator>
 
 #include "common/number_reader.h"
 #include "common/run_stop.h"
@@ -125,6 +127,7 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
         if (!choice.surface) apply_choice(0);
 
         const std::string sounding_text = read_run_input(inputs.sounding, sounding_expected);
+        result.sounding_digest = content_digest(sounding_text);
         SoundingReadEnd end;
         const Sounding sounding = read_sounding_levels(sounding_text, &end);
         note_sounding_end(end, sounding, result.notes);
@@ -137,7 +140,10 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
         take_forecast(f, result);
         try {
             if (f.profile_built) write_run_file(folder / "fort.99", profile_trace_bytes(f.profile_trace));
-            if (f.has_report()) write_run_file(folder / "output.dat", f.report);
+            if (f.has_report()) {
+                write_run_file(folder / "output.dat", f.report);
+                result.report_digest = content_digest(f.report);
+            }
         } catch (const RunStop&) {
             log.write(f.log_entries);  // no completion line: the run did not reach its end
             throw;
@@ -149,6 +155,12 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
     } catch (const std::exception& e) {
         result.outcome = RunOutcome::internal_error;
         result.message = std::string("internal error: ") + e.what();
+    }
+    // No report of this run: an earlier one must not look like it.
+    if (result.report_digest.empty()) {
+        const std::vector<std::string> names(std::begin(earlier_output_names), std::end(earlier_output_names));
+        if (const auto note = retired_outputs_note(retire_earlier_outputs(folder, names)))
+            result.notes.push_back(*note);
     }
     return result;
 }

@@ -39,11 +39,17 @@ struct RunResult {
     std::optional<CaseInfo> case_info;
     // The sounding as read from input.dat; empty when the run ended before it was read.
     std::optional<Sounding> sounding;
+    // content_digest of input.dat as read, and of output.dat as written; empty
+    // when the run did not read or write the file.
+    std::string sounding_digest;
+    std::string report_digest;
 };
 
 // Runs the case in `folder`, writing its files exactly as the plain run. With
 // a settings choice the run reads its settings file (the folder's, or the
 // choice's file) and applies the choice's values in memory before the checks.
+// A run that writes no report renames the outputs of an earlier run
+// (earlier_output_names of run_record.h) to NAME.old and says so in a note.
 [[nodiscard]] RunResult run_case(const std::filesystem::path& folder, const RunOptions& options = {});
 
 // Reads an input file of a run. Throws RunStop(input_error) naming the file

@@ -57,13 +57,6 @@ void write_if_changed(const std::filesystem::path& path, const std::string& byte
     write_run_file(path, bytes);
 }
 
-std::filesystem::file_time_type modified(const std::filesystem::path& path, bool& exists) {
-    std::error_code error;
-    const auto time = std::filesystem::last_write_time(path, error);
-    exists = !error;
-    return time;
-}
-
 // Refuses settings whose low-level adjustment leaves a dew point above the
 // temperature on the levels the run keeps. A sounding the run itself refuses
 // is left to the run, which says why.
@@ -128,15 +121,65 @@ std::optional<ForecastSummary> read_report(std::string_view bytes) {
     return s;
 }
 
-bool report_is_newer(const std::filesystem::path& report_folder, const RunInputs& inputs) {
-    bool exists = false;
-    const auto report = modified(report_folder / "output.dat", exists);
-    if (!exists) return false;
-    for (const std::filesystem::path& input : {inputs.settings, inputs.sounding}) {
-        const auto time = modified(input, exists);
-        if (!exists || !(report > time)) return false;
+PlannedInputs read_planned_inputs(const std::filesystem::path& folder, const SettingsChoice& choice) {
+    const RunInputs inputs = run_inputs(folder, choice);
+    PlannedInputs planned;
+    planned.settings = read_settings(read_run_input(inputs.settings, settings_expected), settings_file_name(choice));
+    planned.sounding_text = read_run_input(inputs.sounding, sounding_expected);
+    planned.sounding = read_sounding_levels(planned.sounding_text);
+    apply_assignments(planned.settings, choice.values_for(lowest_level_pressure(planned.sounding)));
+    return planned;
+}
+
+std::optional<std::string> winds_digest(const std::optional<std::filesystem::path>& wind_file) {
+    std::error_code error;
+    if (!wind_file || !std::filesystem::exists(*wind_file, error)) return std::string(no_file_digest);
+    try {
+        return content_digest(read_file(*wind_file));
+    } catch (const std::exception&) {
+        return std::nullopt;
     }
-    return true;
+}
+
+std::vector<RecordDifference> changes_since_recorded_run(const std::filesystem::path& folder,
+                                                         const SettingsChoice& choice, const std::string& version,
+                                                         const std::optional<std::filesystem::path>& wind_file) {
+    std::optional<RunRecord> recorded;
+    std::error_code error;
+    if (std::filesystem::is_regular_file(folder / run_record_file_name, error)) {
+        try {
+            recorded = read_run_record(read_file(folder / run_record_file_name));
+        } catch (const std::exception&) {
+            // unreadable: no record
+        }
+    }
+    if (!recorded) return {{RecordChange::no_record, std::string("no record of a completed run (") +
+                                                         run_record_file_name + ")"}};
+    RunRecord now;
+    now.version = version;
+    try {
+        PlannedInputs planned = read_planned_inputs(folder, choice);
+        now.settings = planned.settings;
+        now.sounding_digest = content_digest(planned.sounding_text);
+    } catch (const std::exception& e) {
+        return {{RecordChange::inputs, std::string("the inputs do not read: ") + e.what()}};
+    }
+    const std::optional<std::string> winds = winds_digest(wind_file);
+    if (!winds) return {{RecordChange::inputs, "the inputs do not read: " + wind_file->string() + " cannot be read"}};
+    now.winds_digest = *winds;
+    now.report_digest = no_file_digest;
+    if (std::filesystem::is_regular_file(folder / "output.dat", error)) {
+        try {
+            now.report_digest = content_digest(read_file(folder / "output.dat"));
+        } catch (const std::exception&) {
+            // unreadable: as missing
+        }
+    }
+    return record_differences(*recorded, now);
+}
+
+void write_run_record(const std::filesystem::path& folder, const RunRecord& record) {
+    write_run_file(folder / run_record_file_name, run_record_text(record));
 }
 
 void prepare_run_folder(const std::filesystem::path& case_folder, const std::filesystem::path& run_folder,
@@ -172,13 +215,11 @@ RunResult recall_run(const std::filesystem::path& folder, const SettingsChoice& 
     RunResult result;
     try {
         result.case_info = load_case_info(folder, result.notes);
-        const RunInputs inputs = run_inputs(folder, choice);
-        const std::string settings_name = settings_file_name(choice);
-        Settings settings = read_settings(read_run_input(inputs.settings, settings_expected), settings_name);
-        result.sounding = read_sounding_levels(read_run_input(inputs.sounding, sounding_expected));
-        result.changed_settings = choice.values_for(lowest_level_pressure(*result.sounding));
-        apply_assignments(settings, result.changed_settings);
-        result.settings = settings;
+        PlannedInputs planned = read_planned_inputs(folder, choice);
+        result.changed_settings = choice.values_for(lowest_level_pressure(planned.sounding));
+        result.sounding_digest = content_digest(planned.sounding_text);
+        result.settings = planned.settings;
+        result.sounding = std::move(planned.sounding);
         const std::optional<ForecastSummary> summary = read_report(read_file(folder / "output.dat"));
         if (!summary) throw RunStop(StopReason::input_error, (folder / "output.dat").string() + ": is no report");
         result.summary = *summary;

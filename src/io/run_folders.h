@@ -1,15 +1,17 @@
 #pragma once
 // The folders of a batch beside the plain run: the subfolder of one run of a
-// sweep, whether a folder's report is newer than its inputs, and what an
-// earlier run left in a folder, read back from its files.
+// sweep, whether a folder's run is already done (output.digest, run_record.h),
+// and what an earlier run left in a folder, read back from its files.
 
 #include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "common/records.h"
 #include "io/case_run.h"
+#include "io/run_record.h"
 
 namespace convcast {
 
@@ -30,8 +32,29 @@ namespace convcast {
 void prepare_run_folder(const std::filesystem::path& case_folder, const std::filesystem::path& run_folder,
                         const SettingsChoice& choice);
 
-// True when `report_folder`/output.dat exists and is newer than both inputs.
-[[nodiscard]] bool report_is_newer(const std::filesystem::path& report_folder, const RunInputs& inputs);
+// What a run of `folder` with `choice` would read: its settings with the
+// choice's values applied (--surface's for the sounding's lowest level) and
+// input.dat. Throws RunStop as the run does when an input is missing or unreadable.
+struct PlannedInputs {
+    Settings settings;
+    std::string sounding_text;
+    Sounding sounding;
+};
+[[nodiscard]] PlannedInputs read_planned_inputs(const std::filesystem::path& folder, const SettingsChoice& choice);
+
+// The digest of the wind file read for the indices: no_file_digest when
+// `wind_file` is empty or names no file; nothing when it cannot be read.
+[[nodiscard]] std::optional<std::string> winds_digest(const std::optional<std::filesystem::path>& wind_file);
+
+// What differs between the run recorded in `folder`/output.digest and the run
+// that `choice`, `version` and `wind_file` would make there now, output.dat
+// included; empty when the run is done.
+[[nodiscard]] std::vector<RecordDifference> changes_since_recorded_run(
+    const std::filesystem::path& folder, const SettingsChoice& choice, const std::string& version,
+    const std::optional<std::filesystem::path>& wind_file);
+
+// Writes `folder`/output.digest; throws RunStop(file_error) when it cannot.
+void write_run_record(const std::filesystem::path& folder, const RunRecord& record);
 
 // What the last run of `folder` gave, read back from its files without a run:
 // the report's values from output.dat, the settings (the folder's file with

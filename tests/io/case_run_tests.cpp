@@ -55,7 +55,7 @@ struct FailingCase {
     const char* message_has;  // in the console message
 };
 
-TEST(RunDriver, BadInputStopsTheRunAndLeavesTheEarlierReport) {
+TEST(RunDriver, BadInputStopsTheRunAndRenamesTheEarlierReport) {
     const std::string dew_point_entry = entry("ОШИБКА. Точка росы не может быть выше, чем температура.",
                                               "Строка:   2 Значение температуры:   20.0 Значение точки росы:   20.1");
     const FailingCase cases[] = {
@@ -101,7 +101,11 @@ TEST(RunDriver, BadInputStopsTheRunAndLeavesTheEarlierReport) {
         EXPECT_EQ(exit_status(result.outcome), 2);
         EXPECT_THAT(result.message, HasSubstr(c.message_has));
         EXPECT_EQ(slurp(dir / "error.log"), c.error_log);
-        EXPECT_EQ(slurp(dir / "output.dat"), earlier_report);
+        // No earlier forecast is left looking like this run's, and none is lost.
+        EXPECT_FALSE(std::filesystem::exists(dir / "output.dat"));
+        EXPECT_EQ(slurp(dir / "output.dat.old"), earlier_report);
+        ASSERT_FALSE(result.notes.empty());
+        EXPECT_THAT(result.notes.back(), HasSubstr("output.dat to output.dat.old"));
         EXPECT_FALSE(std::filesystem::exists(dir / "fort.99"));
     }
 }
@@ -117,7 +121,8 @@ TEST(RunDriver, MissingInputFilesAreNamedAndNotCreated) {
         EXPECT_THAT(result.message, HasSubstr(std::string(missing) + ": no such file"));
         EXPECT_FALSE(std::filesystem::exists(dir / missing));
         EXPECT_EQ(slurp(dir / "error.log"), "");  // emptied, so no earlier completion line survives
-        EXPECT_EQ(slurp(dir / "output.dat"), earlier_report);
+        EXPECT_FALSE(std::filesystem::exists(dir / "output.dat"));
+        EXPECT_EQ(slurp(dir / "output.dat.old"), earlier_report);
     }
 }
 

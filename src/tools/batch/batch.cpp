@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <exception>
+#include <iterator>
 #include <mutex>
 #include <limits>
 #include <map>
@@ -20,6 +21,7 @@
 #include "files/files.h"
 #include "indices/kinematics.h"
 #include "io/run_folders.h"
+#include "io/run_record.h"
 
 namespace convcast::batch {
 
@@ -66,20 +68,24 @@ RunResult not_a_folder(const std::string& folder, const std::filesystem::file_st
     return result;
 }
 
+// The wind file that the indices of a run read: the run folder's wind.dat,
+// or the case folder's when a sweep's folder has none; nothing without one.
+std::optional<std::filesystem::path> wind_file_of(const std::string& run_folder, const std::string& case_folder) {
+    for (const std::filesystem::path& folder : {std::filesystem::path(run_folder), std::filesystem::path(case_folder)}) {
+        std::error_code error;
+        if (std::filesystem::exists(folder / "wind.dat", error)) return folder / "wind.dat";
+    }
+    return std::nullopt;
+}
+
 // The indices of the sounding of a run that made its report, as the run read it.
 std::optional<Indices> indices_of_run(const CaseResult& c) {
     if (!has_report(c.result) || !c.result.settings || !c.result.sounding) return std::nullopt;
     try {
-        const std::filesystem::path run_folder(c.run_folder);
         const Sounding& sounding = *c.result.sounding;
-        // The winds of the run's folder, or of the case folder it was made from.
         std::vector<WindLevel> winds;
-        for (const std::filesystem::path& folder : {run_folder, std::filesystem::path(c.folder)}) {
-            std::error_code error;
-            if (!std::filesystem::exists(folder / "wind.dat", error)) continue;
-            winds = read_wind_file(read_file(folder / "wind.dat")).levels;
-            break;
-        }
+        if (const auto wind_file = wind_file_of(c.run_folder, c.folder))
+            winds = read_wind_file(read_file(*wind_file)).levels;
         IndicesReport report = indices_report(sounding, &*c.result.settings, winds);
         if (report.adjusted) return std::move(*report.adjusted);
         return static_cast<Indices>(std::move(report));
@@ -88,12 +94,43 @@ std::optional<Indices> indices_of_run(const CaseResult& c) {
     }
 }
 
+// output.digest beside the report of a run that completed, so that
+// --skip-done knows later what made it; a note when it cannot be written.
+void record_run(CaseResult& c, const BatchOptions& options) {
+    if (c.state != RunState::ran || c.result.outcome != RunOutcome::completed || !c.result.settings ||
+        c.result.report_digest.empty() || c.result.sounding_digest.empty())
+        return;
+    const std::optional<std::string> winds = winds_digest(wind_file_of(c.run_folder, c.folder));
+    try {
+        if (!winds) throw std::runtime_error("wind.dat cannot be read");
+        RunRecord record;
+        record.version = options.version;
+        record.settings = *c.result.settings;
+        record.report_digest = c.result.report_digest;
+        record.sounding_digest = c.result.sounding_digest;
+        record.winds_digest = *winds;
+        write_run_record(c.run_folder, record);
+    } catch (const std::exception& e) {
+        c.result.notes.push_back(std::string(run_record_file_name) + " is not written (" + e.what() +
+                                 "); --skip-done will run this case again");
+    }
+}
+
 CaseResult run_one_case(const PlannedRun& run, const BatchOptions& options);
 
 CaseResult run_one(const PlannedRun& run, const BatchOptions& options) {
     CaseResult out = run_one_case(run, options);
     out.indices = indices_of_run(out);
+    record_run(out, options);
     return out;
+}
+
+// A run that stopped before its report was written: the outputs of an
+// earlier run in its folder are renamed (as run_case does).
+void retire_outputs(CaseResult& out) {
+    const std::vector<std::string> names(std::begin(earlier_output_names), std::end(earlier_output_names));
+    if (const auto note = retired_outputs_note(retire_earlier_outputs(out.run_folder, names)))
+        out.result.notes.push_back(*note);
 }
 
 CaseResult run_one_case(const PlannedRun& run, const BatchOptions& options) {
@@ -108,20 +145,12 @@ CaseResult run_one_case(const PlannedRun& run, const BatchOptions& options) {
         return out;
     }
     const bool sweep = !run.varied.empty();
+    // The choice the run reads its settings with: a sweep's values, those of
+    // --set and --surface with the varied one, are written into its folder's
+    // settings file first, so that what is compared, recalled and run is
+    // what that file holds.
+    const SettingsChoice choice = sweep ? SettingsChoice{} : options.settings;
     try {
-        if (options.skip_done &&
-            report_is_newer(out.run_folder, run_inputs(run.folder, options.settings))) {
-            out.state = RunState::skipped;
-            out.result = recall_run(out.run_folder, sweep ? SettingsChoice{} : options.settings);
-            return out;
-        }
-        RunOptions run_options;
-        if (options.stop != nullptr) {
-            const std::atomic<int>* stop = options.stop;
-            run_options.observer = [stop](const ModelColumn&, const ForecastSummary&) {
-                if (stop->load() >= 2) throw Abandoned{};
-            };
-        }
         if (sweep) {
             try {
                 prepare_run_folder(run.folder, out.run_folder, run_settings_choice(options.settings, run));
@@ -129,19 +158,42 @@ CaseResult run_one_case(const PlannedRun& run, const BatchOptions& options) {
                 out.result.outcome =
                     stop.reason() == StopReason::input_error ? RunOutcome::input_error : RunOutcome::file_error;
                 out.result.message = stop.what();
+                retire_outputs(out);
                 return out;
             }
-        } else {
-            run_options.settings = options.settings;
+        }
+        if (options.skip_done) {
+            out.changes = changes_since_recorded_run(out.run_folder, choice, options.version,
+                                                     wind_file_of(out.run_folder, run.folder));
+            if (out.changes.empty()) {
+                out.state = RunState::skipped;
+                out.result = recall_run(out.run_folder, choice);
+                return out;
+            }
+        }
+        RunOptions run_options;
+        run_options.settings = choice;
+        if (options.stop != nullptr) {
+            const std::atomic<int>* stop = options.stop;
+            run_options.observer = [stop](const ModelColumn&, const ForecastSummary&) {
+                if (stop->load() >= 2) throw Abandoned{};
+            };
         }
         out.result = run_case(out.run_folder, run_options);
     } catch (const Abandoned&) {
         out.result = RunResult{};
         out.state = RunState::abandoned;
+        retire_outputs(out);
     } catch (const std::exception& e) {  // run_case reports its own failures; this is a last guard
         out.result = RunResult{};
         out.result.outcome = RunOutcome::internal_error;
         out.result.message = std::string("internal error: ") + e.what();
+        retire_outputs(out);
+    }
+    if (!out.changes.empty()) {
+        std::string text;
+        for (const RecordDifference& d : out.changes) text += (text.empty() ? "" : "; ") + d.text;
+        out.result.notes.insert(out.result.notes.begin(), "run again (--skip-done): " + text);
     }
     return out;
 }
@@ -415,6 +467,32 @@ std::vector<CaseResult> finished_results(const std::vector<CaseResult>& results)
     return finished;
 }
 
+std::string skip_done_counts(const std::vector<CaseResult>& results, const std::string& noun) {
+    std::size_t skipped = 0, again = 0;
+    std::map<RecordChange, std::size_t> by_change;
+    for (const CaseResult& c : results) {
+        if (c.state == RunState::skipped) ++skipped;
+        if (c.changes.empty()) continue;
+        ++again;
+        std::vector<RecordChange> kinds;
+        for (const RecordDifference& d : c.changes)
+            if (std::find(kinds.begin(), kinds.end(), d.change) == kinds.end()) kinds.push_back(d.change);
+        for (const RecordChange kind : kinds) ++by_change[kind];
+    }
+    std::string text = std::to_string(skipped) + " " + noun + (skipped == 1 ? "" : "s") +
+                       " skipped (done with the same inputs), " + std::to_string(again) + " run again";
+    if (!by_change.empty()) {
+        text += " (";
+        bool first = true;
+        for (const auto& [change, count] : by_change) {
+            text += (first ? "" : ", ") + std::to_string(count) + " " + record_change_name(change);
+            first = false;
+        }
+        text += ")";
+    }
+    return text;
+}
+
 bool any_case_info(const std::vector<PlannedRun>& runs) {
     std::error_code error;
     for (const PlannedRun& run : runs)
@@ -514,7 +592,8 @@ std::string outcome_text(const CaseResult& c) {
 
 std::string message_text(const CaseResult& c) {
     if (c.state == RunState::skipped && c.result.message.empty())
-        return "output.dat is newer than the inputs: not run again (--skip-done)";
+        return std::string("done with the same settings, sounding and program version (") + run_record_file_name +
+               "): not run again (--skip-done)";
     return c.result.message;
 }
 

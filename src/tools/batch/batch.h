@@ -14,6 +14,7 @@
 
 #include "indices/indices.h"
 #include "io/case_run.h"
+#include "io/run_record.h"
 
 namespace convcast::batch {
 
@@ -115,6 +116,9 @@ struct CaseResult {
     // The parcels and indices of the sounding the model ran on (adjusted
     // when the settings adjust it), for a case with a report.
     std::optional<Indices> indices;
+    // With BatchOptions::skip_done, why the run was made again (empty when
+    // skipped); also the first of the notes.
+    std::vector<RecordDifference> changes;
 };
 
 struct BatchOptions {
@@ -122,9 +126,13 @@ struct BatchOptions {
     // The settings of every run: a file in place of each case's own, values by
     // name, --surface (applied in memory; a sweep's folder gets them written in).
     SettingsChoice settings;
-    // Runs whose output.dat is newer than the settings file and input.dat
-    // they would read are not run again; their row is read back from their files.
+    // Runs that are done are not run again: their folder's output.digest
+    // records the same version, settings (as the run would read them now),
+    // input.dat and wind.dat, and output.dat is the one recorded. Their row is
+    // read back from their files. Every run that completes writes output.digest.
     bool skip_done = false;
+    // The program's version, recorded in output.digest and compared by skip_done.
+    std::string version;
     // Raised from outside (a signal handler): 1 starts no further run, 2 also
     // abandons the running ones at their next model step.
     const std::atomic<int>* stop = nullptr;
@@ -148,6 +156,11 @@ struct BatchOptions {
 // The exit status of a batch: 0 when every case completed, else the largest
 // exit status among the cases.
 [[nodiscard]] int batch_exit_status(const std::vector<CaseResult>& results);
+
+// With BatchOptions::skip_done, how many runs were skipped and how many made
+// again, by what changed: "1 case skipped, 2 run again (2 settings changed,
+// 1 input.dat changed)". `noun` is "case" or "run".
+[[nodiscard]] std::string skip_done_counts(const std::vector<CaseResult>& results, const std::string& noun);
 
 // The results of the runs that ran or were skipped, in order: the rows of a
 // summary written when a batch is stopped.

@@ -4,8 +4,11 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <map>
+#include <functional>
+#include <optional>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -13,6 +16,8 @@
 #include "forecast/report_text.h"
 #include "forecast/settings_text.h"
 #include "io/run_folders.h"
+#include "io/run_record.h"
+#include "forecast/settings_fixture.h"
 #include "readers.h"
 #include "test_support.h"
 #include "tools/batch/batch.h"
@@ -223,32 +228,204 @@ TEST(Sweep, ARunWhoseDewPointEndsAboveTheTemperatureIsReportedNotRun) {
     EXPECT_EQ(batch_exit_status(results), 2);
 }
 
-TEST(SkipDone, ARunWhoseReportIsNewerThanItsInputsIsReadBackNotRun) {
+// What a case's first run and a change before the second are.
+struct SkipCase {
+    const char* name;
+    // Changes the folder (made and run once with default options) or the options of the second run.
+    std::function<void(const fs::path& folder, BatchOptions& options)> change;
+    std::optional<RecordChange> rerun_because;  // nothing: the second run is skipped
+};
+
+const std::string wind_text = "876.00 1130.00 80 6.173\n780.00 2133.00 160 8.231\n500.00 5700.00 250 25.0\n";
+
+TEST(SkipDone, ACaseIsDoneOnlyWhenWhatMadeItsOutputIsTheSame) {
+    const auto set = [](const char* text) {
+        return [text](const fs::path&, BatchOptions& o) { o.settings.assignments.push_back(parse_setting_assignment(text)); };
+    };
+    const SkipCase cases[] = {
+        {"nothing changed", [](const fs::path&, BatchOptions&) {}, std::nullopt},
+        {"input.dat rewritten with the same bytes, newer than output.dat",
+         [](const fs::path& f, BatchOptions&) {
+             const std::string bytes = slurp(f / "input.dat");
+             spit(f / "input.dat", bytes);
+             fs::last_write_time(f / "input.dat", fs::last_write_time(f / "output.dat") + std::chrono::seconds(5));
+         },
+         std::nullopt},
+        {"a comment of in_settings.dat edited, no value",
+         [](const fs::path& f, BatchOptions&) {
+             std::string text = slurp(f / "in_settings.dat");
+             text.insert(0, "x");
+             spit(f / "in_settings.dat", text);
+         },
+         std::nullopt},
+        {"--set cloud_radius_m=1000", set("cloud_radius_m=1000"), RecordChange::settings},
+        {"--set of the value the file holds", set("cloud_radius_m=3000"), std::nullopt},
+        {"--surface 35,20",
+         [](const fs::path&, BatchOptions& o) { o.settings.surface = SurfaceValues{35, 20}; },
+         RecordChange::settings},
+        {"--settings FILE with another value",
+         [](const fs::path& f, BatchOptions& o) {
+             spit(f.parent_path() / "other.dat", testing::settings_text({{33, "2000.0"}}));
+             o.settings.file = (f.parent_path() / "other.dat").string();
+         },
+         RecordChange::settings},
+        {"one temperature of input.dat changed",
+         [](const fs::path& f, BatchOptions&) {
+             std::string text = slurp(f / "input.dat");
+             const std::size_t line = text.find('\n');
+             spit(f / "input.dat", text.substr(0, line) + "1\n" + text.substr(line + 1));  // one more digit of the dew point
+         },
+         RecordChange::sounding},
+        {"wind.dat added", [](const fs::path& f, BatchOptions&) { spit(f / "wind.dat", wind_text); },
+         RecordChange::winds},
+        {"another program version", [](const fs::path&, BatchOptions& o) { o.version = "9.9.9"; },
+         RecordChange::version},
+        {"output.dat made since by the plain run with other settings",
+         [](const fs::path& f, BatchOptions&) {
+             RunOptions narrow;
+             narrow.settings.assignments = {parse_setting_assignment("cloud_radius_m=1000")};
+             ASSERT_EQ(run_case(f, narrow).outcome, RunOutcome::completed);
+         },
+         RecordChange::report},
+        {"output.digest removed", [](const fs::path& f, BatchOptions&) { fs::remove(f / run_record_file_name); },
+         RecordChange::no_record},
+    };
+    for (const SkipCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        const fs::path folder = dir / "a";
+        make_case(folder, "oun_19970617_00z");
+        BatchOptions options;
+        options.version = "1.0";
+        const std::vector<PlannedRun> runs = plan_runs({folder.string()});
+        ASSERT_EQ(run_batch(runs, options)[0].result.outcome, RunOutcome::completed);
+        ASSERT_TRUE(fs::exists(folder / run_record_file_name));
+        const std::string first_report = slurp(folder / "output.dat");
+
+        c.change(folder, options);
+        options.skip_done = true;
+        const CaseResult second = run_batch(runs, options)[0];
+        ASSERT_EQ(second.result.outcome, RunOutcome::completed) << second.result.message;
+        if (!c.rerun_because) {
+            EXPECT_EQ(second.state, RunState::skipped);
+            EXPECT_TRUE(second.changes.empty());
+            EXPECT_EQ(slurp(folder / "output.dat"), first_report);
+            continue;
+        }
+        EXPECT_EQ(second.state, RunState::ran);
+        ASSERT_FALSE(second.changes.empty());
+        EXPECT_EQ(second.changes[0].change, *c.rerun_because) << second.changes[0].text;
+        ASSERT_FALSE(second.result.notes.empty());
+        EXPECT_THAT(second.result.notes[0], HasSubstr("run again (--skip-done): " + second.changes[0].text));
+        // The report is the one a fresh run with these options writes.
+        const fs::path fresh = dir / "fresh";
+        make_case(fresh, "oun_19970617_00z");
+        fs::copy_file(folder / "input.dat", fresh / "input.dat", fs::copy_options::overwrite_existing);
+        RunOptions fresh_options;
+        fresh_options.settings = options.settings;
+        ASSERT_EQ(run_case(fresh, fresh_options).outcome, RunOutcome::completed);
+        EXPECT_EQ(slurp(folder / "output.dat"), slurp(fresh / "output.dat"));
+        // And once more: now done.
+        EXPECT_EQ(run_batch(runs, options)[0].state, RunState::skipped);
+    }
+}
+
+TEST(SkipDone, TheSettingsThatChangedAreNamedWithTheirValues) {
+    Settings before = default_settings();
+    Settings after = before;
+    after.cloud_radius_m = 1000;
+    after.nz = 41;
+    RunRecord recorded{"0.1.0", before, "aa", "bb", no_file_digest};
+    RunRecord now{"0.2.0", after, "aa", "bc", "cc"};
+    const std::vector<RecordDifference> d = record_differences(recorded, now);
+    ASSERT_EQ(d.size(), 4u);
+    EXPECT_EQ(d[0].text, "the program's version changed from 0.1.0 to 0.2.0");
+    EXPECT_EQ(d[1].text, "settings changed: nz from 81 to 41, cloud_radius_m from 3000 to 1000");
+    EXPECT_EQ(d[2].text, "input.dat changed");
+    EXPECT_EQ(d[3].text, "wind.dat added");
+    EXPECT_TRUE(record_differences(recorded, recorded).empty());
+
+    std::vector<CaseResult> results(4);
+    results[0].state = RunState::skipped;
+    results[1].changes = d;
+    results[2].changes = {{RecordChange::settings, "settings changed: nz from 81 to 61"}};
+    results[3].result.outcome = RunOutcome::input_error;  // no such folder: neither
+    EXPECT_EQ(skip_done_counts(results, "case"),
+              "1 case skipped (done with the same inputs), 2 run again (1 program version changed, "
+              "2 settings changed, 1 input.dat changed, 1 wind.dat changed)");
+}
+
+TEST(SkipDone, ASweepWithANewSurfaceRunsAgainWithBoth) {
     ScratchDir dir;
     make_case(dir / "a", "oun_19970617_00z");
+    const std::vector<PlannedRun> runs = plan_runs({(dir / "a").string()}, {parse_sweep("cloud_radius_m=1000,2000")});
     BatchOptions options;
+    ASSERT_EQ(run_batch(runs, options)[0].result.outcome, RunOutcome::completed);
+
     options.skip_done = true;
-    const std::vector<PlannedRun> runs = plan_runs({(dir / "a").string()});
-    const std::vector<CaseResult> first = run_batch(runs, options);
-    ASSERT_EQ(first[0].state, RunState::ran);  // no output.dat yet
-    const auto written = fs::last_write_time(dir / "a" / "output.dat");
-    const std::vector<CaseResult> second = run_batch(runs, options);
-    ASSERT_EQ(second[0].state, RunState::skipped);
-    EXPECT_EQ(fs::last_write_time(dir / "a" / "output.dat"), written);
-    EXPECT_EQ(second[0].result.outcome, RunOutcome::completed) << second[0].result.message;
-    // The row is the run's own, but for the outcome and the message.
-    std::vector<std::string> ran = parse_csv(summary_csv({first[0]}))[1];
-    const std::vector<std::string> read_back = parse_csv(summary_csv({second[0]}))[1];
-    EXPECT_EQ(read_back[10], "skipped");
-    EXPECT_EQ(read_back[11], "output.dat is newer than the inputs: not run again (--skip-done)");
-    ran[10] = read_back[10];
-    ran[11] = read_back[11];
-    EXPECT_EQ(read_back, ran);
-    // A newer input runs it again.
-    fs::last_write_time(dir / "a" / "input.dat", written + std::chrono::seconds(5));
-    EXPECT_EQ(run_batch(runs, options)[0].state, RunState::ran);
-    options.skip_done = false;
-    EXPECT_EQ(run_batch(runs, options)[0].state, RunState::ran);
+    options.settings.surface = SurfaceValues{35, 20};
+    const std::vector<CaseResult> again = run_batch(runs, options);
+    for (const CaseResult& c : again) {
+        SCOPED_TRACE(c.run_folder);
+        EXPECT_EQ(c.state, RunState::ran);
+        ASSERT_EQ(c.result.outcome, RunOutcome::completed) << c.result.message;
+        ASSERT_TRUE(c.result.settings);
+        EXPECT_EQ(c.result.settings->t_surface_c, 35);
+        EXPECT_EQ(c.result.settings->td_surface_c, 20);
+        EXPECT_EQ(c.result.settings->cloud_radius_m, c.varied.at(0).value);
+        // The folder's file holds both, and its report is the plain run's with that file.
+        const Settings written = read_settings(slurp(fs::path(c.run_folder) / "in_settings.dat"));
+        EXPECT_EQ(written.t_adjust_on, 1);
+        EXPECT_EQ(written.t_surface_c, 35);
+        EXPECT_EQ(written.cloud_radius_m, c.varied.at(0).value);
+        const std::string report = slurp(fs::path(c.run_folder) / "output.dat");
+        ASSERT_EQ(run_case(c.run_folder).outcome, RunOutcome::completed);
+        EXPECT_EQ(slurp(fs::path(c.run_folder) / "output.dat"), report);
+    }
+    // The plain run above wrote the same bytes: each run is done.
+    for (const CaseResult& c : run_batch(runs, options)) EXPECT_EQ(c.state, RunState::skipped);
+}
+
+TEST(FailedRun, TheEarlierOutputsAreRenamedAndTheRowSaysSo) {
+    ScratchDir dir;
+    const fs::path folder = dir / "a";
+    make_case(folder, "oun_19970617_00z");
+    spit(folder / "case.svg", "an earlier page\n");
+    const std::vector<PlannedRun> runs = plan_runs({folder.string()});
+    BatchOptions options;
+    ASSERT_EQ(run_batch(runs, options)[0].result.outcome, RunOutcome::completed);
+    const std::string report = slurp(folder / "output.dat");
+    const std::string record = slurp(folder / run_record_file_name);
+
+    spit(folder / "input.dat", "1000 20 10\n1010 19 9\n850 10 5\n");
+    options.skip_done = true;
+    const CaseResult failed = run_batch(runs, options)[0];
+    EXPECT_EQ(failed.result.outcome, RunOutcome::input_error);
+    for (const char* name : {"output.dat", "case.svg", run_record_file_name}) {
+        SCOPED_TRACE(name);
+        EXPECT_FALSE(fs::exists(folder / name));
+        EXPECT_TRUE(fs::exists(folder / (std::string(name) + ".old")));
+    }
+    EXPECT_EQ(slurp(folder / "output.dat.old"), report);
+    EXPECT_EQ(slurp(folder / "case.svg.old"), "an earlier page\n");
+    EXPECT_EQ(slurp(folder / (std::string(run_record_file_name) + ".old")), record);
+    const std::vector<std::string> row = parse_csv(summary_csv({failed}))[1];
+    EXPECT_EQ(row[9], "2");
+    EXPECT_EQ(row[10], "input error");
+    EXPECT_THAT(row[12], HasSubstr("run again (--skip-done): input.dat changed; this run made no forecast; the "
+                                   "outputs of an earlier run are renamed so that none looks current: output.dat "
+                                   "to output.dat.old, case.svg to case.svg.old and output.digest to "
+                                   "output.digest.old"));
+    // Nothing left is taken for done, and a sweep's folder that cannot be prepared is treated alike.
+    EXPECT_EQ(run_batch(runs, options)[0].changes.at(0).change, RecordChange::no_record);
+    make_case(dir / "b", "oun_19970617_00z");
+    const std::vector<PlannedRun> sweep = plan_runs({(dir / "b").string()}, {parse_sweep("nz=41")});
+    ASSERT_EQ(run_batch(sweep, options)[0].result.outcome, RunOutcome::completed);
+    fs::remove(dir / "b" / "input.dat");
+    const CaseResult unprepared = run_batch(sweep, options)[0];
+    EXPECT_EQ(unprepared.result.outcome, RunOutcome::input_error);
+    EXPECT_FALSE(fs::exists(dir / "b" / "nz=41" / "output.dat"));
+    EXPECT_TRUE(fs::exists(dir / "b" / "nz=41" / "output.dat.old"));
 }
 
 TEST(ReadReport, TheReportsValuesComeBackAsItPrintsThem) {

@@ -235,7 +235,7 @@ void PrintTo(const BrokenCase& c, std::ostream* os) { *os << c.name; }
 
 class BrokenInput : public ::testing::TestWithParam<BrokenCase> {};
 
-TEST_P(BrokenInput, FailsAsThePlainRunAndKeepsTheEarlierFiles) {
+TEST_P(BrokenInput, FailsAsThePlainRunAndRenamesTheEarlierPage) {
     const BrokenCase& p = GetParam();
     ScratchDir dir;
     for (const char* name : {"plain", "trace", "plot"}) {
@@ -247,13 +247,20 @@ TEST_P(BrokenInput, FailsAsThePlainRunAndKeepsTheEarlierFiles) {
     }
     const ProgramRun plain = run_program(dir / "plain", {}, dir.path());
     ASSERT_NE(plain.status, 0);
+    EXPECT_THAT(plain.err, HasSubstr("convcast: note: this run made no forecast; the outputs of an earlier run are "
+                                     "renamed so that none looks current: case.svg to case.svg.old\n"));
     for (const char* command : {"trace", "plot"}) {
         SCOPED_TRACE(command);
         const ProgramRun run = run_program(dir / command, {command}, dir.path());
         EXPECT_EQ(run.status, plain.status);
-        EXPECT_EQ(run.err, plain.err);  // the run driver's message, as the plain run prints it
+        // The run driver's messages, as the plain run prints them; the plot says that it drew nothing.
+        EXPECT_EQ(run.err, plain.err + (std::string(command) == "plot"
+                                            ? "convcast: plot: no page is drawn, the run made no forecast\n"
+                                            : ""));
         EXPECT_EQ(slurp(dir / command / "trace.csv"), "an earlier trace\n");
-        EXPECT_EQ(slurp(dir / command / "case.svg"), "an earlier page\n");
+        // The earlier page is kept, but not under the name of this run's page.
+        EXPECT_FALSE(fs::exists(dir / command / "case.svg"));
+        EXPECT_EQ(slurp(dir / command / "case.svg.old"), "an earlier page\n");
         EXPECT_EQ(slurp(dir / command / "error.log"), slurp(dir / "plain" / "error.log"));
         EXPECT_FALSE(fs::exists(dir / command / "output.dat"));
     }
