@@ -156,6 +156,31 @@ std::vector<std::string> adjustment_notes(const Settings& settings, double lowes
     return notes;
 }
 
+std::string sounding_top_note(const ConditionedSounding& sounding, const Settings& settings,
+                              const ForecastSummary& summary, const std::string& sounding_name) {
+    const int top = sounding.level_count;
+    if (top < 1) return {};
+    const double sounding_top_m = sounding.height_m[top];
+    const double model_top_m = (settings.nz - 1) * settings.dz_m;
+    if (!(sounding_top_m < model_top_m)) return {};
+    const auto km = [](double m) { return fixed_text(m / 1000, 2) + " km"; };
+    const std::string sounding_top = km(sounding_top_m) + " (" + number_text(sounding.pressure_hpa[top]) + " hPa)";
+    const std::string model_top = "the model's top at " + km(model_top_m) + " ((nz - 1) x dz_m = " +
+                                  std::to_string(settings.nz - 1) + " x " + number_text(settings.dz_m) + " m)";
+    const std::string continuation = "with the last level's temperature, " +
+                                     fixed_text(sounding.temperature_c[top], 1) +
+                                     " C (isothermal), and specific humidity, " +
+                                     number_text(sounding.specific_humidity[top] * 1000, 2) + " g/kg";
+    const double cloud_top_m = summary.max_top_height_km * 1000;
+    if (cloud_top_m >= sounding_top_m)
+        return sounding_name + ": the cloud top reached " + km(cloud_top_m) + ", at or above the sounding's top at " +
+               sounding_top + ": the forecast depends on air the sounding did not observe, continued up to " +
+               model_top + " " + continuation + "; a sounding that reaches higher is needed for a forecast to trust";
+    return sounding_name + ": the sounding ends at " + sounding_top + ", below " + model_top +
+           ": above it the environment is not observed but continued " + continuation + "; the cloud top, " +
+           km(cloud_top_m) + ", stayed below the sounding's top";
+}
+
 namespace {
 
 std::vector<LogWarning> log_warnings(const std::vector<SoundingWarning>& sounding_warnings) {
@@ -262,6 +287,9 @@ void run_stages(const Settings& settings, const Sounding& read, const ForecastOp
                          ", level " + std::to_string(non_finite->level) +
                          " (time step too long for the grid?); the report is not a forecast to trust";
     }
+    if (std::string note = sounding_top_note(conditioned, settings, result.summary, options.sounding_name);
+        !note.empty())
+        inputs.notes.push_back(std::move(note));
     result.report = forecast_report_bytes(result.summary);
 }
 

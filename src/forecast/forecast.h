@@ -117,6 +117,16 @@ struct ModelInputs {
 // level, its top pressure being at or above the lowest level's pressure.
 [[nodiscard]] std::vector<std::string> adjustment_notes(const Settings& settings, double lowest_pressure_hpa);
 
+// The note on a sounding that ends below the model's top, (nz - 1) x dz_m
+// above the lowest level: above its last level the environment profile is
+// continued to the model top at that level's temperature and specific
+// humidity (an isothermal layer no sounding observed). Said more strongly when
+// the cloud top of the run (`summary`) reached the sounding's top, so that the
+// result depends on that continuation. Empty when the sounding reaches the top.
+[[nodiscard]] std::string sounding_top_note(const ConditionedSounding& sounding, const Settings& settings,
+                                            const ForecastSummary& summary,
+                                            const std::string& sounding_name = "input.dat");
+
 // The forecast of `sounding` (as read from input.dat, before validation) with `settings`.
 [[nodiscard]] Forecast forecast(const Settings& settings, const Sounding& sounding,
                                 const ForecastOptions& options = {});

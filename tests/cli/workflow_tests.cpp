@@ -19,6 +19,7 @@
 #include "common/text_output.h"
 #include "forecast/settings_fixture.h"
 #include "forecast/settings_text.h"
+#include "formats/import.h"
 #include "test_support.h"
 #include "tools/batch/readers.h"
 #include "program.h"
@@ -188,7 +189,7 @@ TEST(SurfaceValues, TakeEffectAtDenverWhereTheAdjustmentTo850HectopascalsChanges
 
     const ProgramRun s = convcast(surface.path(), {"--surface=33,12"}, surface.path());
     ASSERT_EQ(s.status, 0) << s.err;
-    EXPECT_THAT(s.err, Not(HasSubstr("note:")));
+    EXPECT_THAT(s.err, Not(HasSubstr("adjustment is on")));
     EXPECT_THAT(s.err, HasSubstr("t_adjust_top_hpa=688.0"));
     EXPECT_NE(slurp(surface / "output.dat"), slurp(plain / "output.dat"));
     EXPECT_NE(slurp(surface / "fort.99"), slurp(plain / "fort.99"));
@@ -251,6 +252,71 @@ TEST(Console, EveryMendedMessageReachesTheConsole) {
         const ProgramRun run = convcast(dir.path(), {}, dir.path());
         EXPECT_EQ(run.status, c.status) << run.err;
         for (const std::string& part : c.err) EXPECT_THAT(run.err, HasSubstr(part));
+    }
+}
+
+// The levels of a sounding at or below `top_hpa` (lines of "p t td" with p >= top_hpa).
+std::string cut_at(const std::string& sounding, double top_hpa) {
+    std::string kept;
+    for (const std::string& line : lines_of(sounding))
+        if (std::stod(line) >= top_hpa) kept += line + "\n";
+    return kept;
+}
+
+// A sounding that ends below the model's top is said on the console, never in
+// the files: more strongly when the cloud reached the sounding's top. The
+// heights are those of the sources (Oklahoma: 500 hPa at 5780 m, the ground at
+// 357 m, 100 hPa at 16500 m; Lindenberg: 300 hPa at 9353.4 m, the first level at 112.1 m).
+TEST(SoundingTop, BelowTheModelsTopIsSaidOnTheConsoleAndNotInTheFiles) {
+    const std::string oun = slurp(sounding_source("oun_19970617_00z", "input.dat"));
+    const fs::path lindenberg = testing::source_dir() / "tests" / "data" / "formats" / "bufr" /
+                                "VerticalSoundings_Radiosonde.buf";
+    const struct {
+        const char* name;
+        std::string sounding;  // input.dat, or empty: imported from `source`
+        fs::path source;
+        std::vector<std::string> args;
+        std::string report_top;      // the report's cloud top
+        std::string note;            // the note's start, after "convcast: note: input.dat: "; empty: none
+        std::string note_continues;  // further on in it
+    } cases[] = {
+        {"the whole sounding", oun, {}, {}, "14.2", "", ""},
+        {"cut at 500 hPa", cut_at(oun, 500), {}, {}, "7.6",
+         "the cloud top reached 7.60 km, at or above the sounding's top at 5.42 km (500 hPa): the forecast depends "
+         "on air the sounding did not observe, continued up to the model's top at 16.00 km ((nz - 1) x dz_m = 80 x "
+         "200 m) with the last level's temperature, -9.5 C (isothermal)",
+         "a sounding that reaches higher is needed"},
+        {"cut at 500 hPa, a column of 5 km", cut_at(oun, 500), {}, {"--set", "nz=26"}, "5.0", "", ""},
+        {"the whole sounding, a column of 20 km", oun, {}, {"--set", "nz=101"}, "14.2",
+         "the sounding ends at 16.14 km (100 hPa), below the model's top at 20.00 km ((nz - 1) x dz_m = 100 x 200 m)",
+         "the cloud top, 14.20 km, stayed below the sounding's top"},
+        {"Lindenberg, to 300 hPa", "", lindenberg, {}, "3.0",
+         "the sounding ends at 9.24 km (300 hPa), below the model's top at 16.00 km",
+         "above it the environment is not observed but continued with the last level's temperature, -38.3 C "
+         "(isothermal), and specific humidity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sounding.empty() && !bufr_supported()) continue;
+        ScratchDir dir;
+        spit(dir / "in_settings.dat", testing::settings_text());
+        if (c.sounding.empty())
+            ASSERT_EQ(convcast(dir.path(), {"import", c.source.string()}, dir.path()).status, 0);
+        else
+            spit(dir / "input.dat", c.sounding);
+        const ProgramRun run = convcast(dir.path(), c.args, dir.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (c.note.empty()) {
+            EXPECT_THAT(run.err, Not(HasSubstr("top"))) << run.err;
+        } else {
+            EXPECT_THAT(run.err, HasSubstr("convcast: note: input.dat: " + c.note)) << run.err;
+            EXPECT_THAT(run.err, HasSubstr(c.note_continues));
+        }
+        // The files are the plain run's: the report, and a log of the completion line alone.
+        EXPECT_THAT(cp1251_to_utf8(slurp(dir / "output.dat")),
+                    StartsWith("Максимальное значение высоты верхней границы облака: " +
+                               std::string(c.report_top.size() == 3 ? " " : "") + c.report_top + " км"));
+        EXPECT_EQ(slurp(dir / "error.log"), to_cp1251("Расчет окончен.\r\n"));
     }
 }
 
