@@ -215,14 +215,12 @@ Sounding read_sounding(std::string_view text, std::vector<std::string>* notes, c
     sounding.temperature_c.assign(read.temperature_c.values().begin(), read.temperature_c.values().end());
     sounding.dew_point_c.assign(read.dew_point_c.values().begin(), read.dew_point_c.values().end());
     if (notes) {
-        // The remarks of the plain run on how the reading ended.
-        const std::string levels = std::to_string(read.level_count);
-        if (!end.at_end_of_file)
-            notes->push_back(file_name + ":" + std::to_string(end.line) + ": found " + quote_for_message(end.item) +
-                             " where a number was expected; the sounding ends with the " + levels + " levels before it");
-        else if (end.partial_level)
-            notes->push_back(file_name + ": the file ends inside a level (fewer than three numbers); the sounding "
-                             "ends with the " + levels + " complete levels");
+        // The remarks of the plain run on the reading, whose refusal of a
+        // decimal comma is a note here: the levels are the caller's to run or not.
+        if (std::string comma = decimal_comma_message(end, file_name); !comma.empty())
+            notes->push_back(std::move(comma));
+        for (std::string& note : sounding_read_notes(end, read.level_count, file_name))
+            notes->push_back(std::move(note));
     }
     return sounding;
 }

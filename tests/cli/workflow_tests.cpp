@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <string>
@@ -205,6 +206,8 @@ TEST(Console, EveryMendedMessageReachesTheConsole) {
         pascals += std::to_string(p * 100) + " " + std::to_string(t) + " " + std::to_string(td) + "\n";
     }
     hot = "1000 55 52\n900 52 10\n800 5 -5\n700 -5 -15\n500 -20 -40\n";
+    std::string comma_decimals = oun;
+    std::replace(comma_decimals.begin(), comma_decimals.end(), '.', ',');
     std::string many;
     for (int i = 0; i < 1200; ++i)
         many += std::to_string(999.0 - i * 0.75) + " " + std::to_string(20 - i * 0.01) + " " +
@@ -236,6 +239,10 @@ TEST(Console, EveryMendedMessageReachesTheConsole) {
         {"decimal comma", oun, testing::settings_text({{33, "3000,5"}}), 0,
          {"convcast: note: in_settings.dat:99: entry 33 (cloud_radius_m): \"3000,5\" is read as 3000: a comma ends "
           "the value (a decimal fraction takes a point: 3000.5)\n"}},
+        {"decimal commas in input.dat", comma_decimals, testing::settings_text(), 2,
+         {"convcast: input.dat:1: found \"962,00\", a number with a decimal comma; a decimal point is expected "
+          "(962.00): blanks and commas both separate the numbers of a sounding file, so \"962,00\" reads as the two "
+          "numbers 962 and 00 (read so: input.dat: the sounding is unusable: "}},
         {"too many levels, thinning off", many, testing::settings_text({{3, "0"}}), 2,
          {"convcast: input.dat: the sounding keeps 1200 levels and thinning is off; at most 40 are allowed: turn "
           "thinning on (setting 3, thinning_on = 1) or raise its step (setting 4, thinning_min_dp_hpa) (the entry is "

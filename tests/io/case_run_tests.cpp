@@ -83,6 +83,17 @@ TEST(RunDriver, BadInputStopsTheRunAndLeavesTheEarlierReport) {
          entry("ОШИБКА. После прореживания осталось слишком много уровней зондирования.",
                "Уровней:  78 допустимо не более 40; увеличьте минимальный шаг прореживания по давлению."),
          "at most 40"},
+        // Decimal commas: the log as the numbers so read give it, the console naming the comma.
+        {"decimal commas, refused as read", "962,00 31,60 23,00\n850,00 19,40 18,90\n", testing::settings_text(),
+         entry("ОШИБКА. Точка росы не может быть выше, чем температура.",
+               "Строка:   1 Значение температуры:    0.0 Значение точки росы:   31.0") +
+             entry("ОШИБКА. Точка росы не может быть выше, чем температура.",
+                   "Строка:   2 Значение температуры:    0.0 Значение точки росы:   19.0"),
+         "input.dat:1: found \"962,00\", a number with a decimal comma; a decimal point is expected (962.00)"},
+        {"decimal commas, usable as read", "962,50 -5,30 -10,00\n850,50 -6,30 -11,00\n", testing::settings_text(), "",
+         "input.dat:1: found \"962,50\", a number with a decimal comma; a decimal point is expected (962.50): blanks "
+         "and commas both separate the numbers of a sounding file, so \"962,50\" reads as the two numbers 962 and "
+         "50; no forecast is made of the numbers so read"},
         {"integer setting with a decimal point", good_sounding, testing::settings_text({{13, "81.0"}}), "",
          "in_settings.dat:39: entry 13 (nz)"},
         {"refused model setting", good_sounding, testing::settings_text({{33, "-5"}}), "",
