@@ -156,6 +156,25 @@ std::vector<std::string> adjustment_notes(const Settings& settings, double lowes
     return notes;
 }
 
+std::string supersaturated_surface_fault(const Settings& settings, const SoundingTables& thinned,
+                                         const SoundingTables& adjusted) {
+    if (adjusted.level_count < 1 || !(adjusted.dew_point_c[1] > adjusted.temperature_c[1])) return {};
+    const double lowest_hpa = thinned.pressure_hpa[1];
+    const auto origin = [lowest_hpa](bool on, double top_hpa, const SettingField& value, const char* adjustment) {
+        if (on && lowest_hpa > top_hpa)
+            return "(" + std::string(value.name) + ", setting " + std::to_string(value.position) + ")";
+        return "(the sounding's own: the " + std::string(adjustment) + " adjustment leaves it)";
+    };
+    return "the low-level adjustments make the lowest level's dew point, " + number_text(adjusted.dew_point_c[1]) +
+           " C " +
+           origin(settings.td_adjust_on != 0, settings.td_adjust_top_hpa, setting_field(&Settings::td_surface_c),
+                  "dew-point") +
+           ", higher than its temperature, " + number_text(adjusted.temperature_c[1]) + " C " +
+           origin(settings.t_adjust_on != 0, settings.t_adjust_top_hpa, setting_field(&Settings::t_surface_c),
+                  "temperature") +
+           "; expected a dew point at or below the temperature, as '--surface T,TD' requires";
+}
+
 std::string sounding_top_note(const ConditionedSounding& sounding, const Settings& settings,
                               const ForecastSummary& summary, const std::string& sounding_name) {
     const int top = sounding.level_count;
@@ -231,6 +250,11 @@ void prepare(const Settings& settings, const Sounding& read, ErrorLog& log, cons
     const SoundingTables thinned = thin_sounding(sounding, settings);
     for (std::string& note : adjustment_notes(settings, thinned.pressure_hpa[1])) inputs.notes.push_back(std::move(note));
     const SoundingTables adjusted = adjust_low_levels(thinned, settings);
+    if (std::string fault = supersaturated_surface_fault(settings, thinned, adjusted); !fault.empty()) {
+        if (options.refuse_supersaturated_surface) throw RunStop(StopReason::input_error, "this run's settings: " + fault);
+        inputs.notes.push_back(options.settings_name + ": " + fault + "; the run goes on with supersaturated air at "
+                               "the ground");
+    }
     inputs.sounding = derive_humidity_and_heights(adjusted);
     const ConditionedSounding& conditioned = inputs.sounding;
     check_heights_rise(conditioned, options.sounding_name);

@@ -45,6 +45,10 @@ struct ForecastOptions {
     // The names of the inputs in messages.
     std::string settings_name = "in_settings.dat";
     std::string sounding_name = "input.dat";
+    // Low-level adjustments that make the lowest level's dew point higher than
+    // its temperature end the run (values given for this run, as --surface
+    // refuses them) instead of being noted (values of a settings file).
+    bool refuse_supersaturated_surface = false;
 };
 
 // A warning entry of error.log, as data beside the log's bytes.
@@ -126,6 +130,12 @@ struct ModelInputs {
 [[nodiscard]] std::string sounding_top_note(const ConditionedSounding& sounding, const Settings& settings,
                                             const ForecastSummary& summary,
                                             const std::string& sounding_name = "input.dat");
+
+// What is wrong when the low-level adjustments (`adjusted` from `thinned`)
+// make the lowest level's dew point higher than its temperature, each value
+// named by the setting or the sounding it comes from; empty when it is not.
+[[nodiscard]] std::string supersaturated_surface_fault(const Settings& settings, const SoundingTables& thinned,
+                                                       const SoundingTables& adjusted);
 
 // The forecast of `sounding` (as read from input.dat, before validation) with `settings`.
 [[nodiscard]] Forecast forecast(const Settings& settings, const Sounding& sounding,

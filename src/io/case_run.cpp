@@ -106,6 +106,8 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
         const auto apply_choice = [&](double lowest_pressure_hpa) {
             result.changed_settings = choice.values_for(lowest_pressure_hpa);
             apply_assignments(settings, result.changed_settings);
+            for (std::string& note : idle_adjustment_notes(settings, result.changed_settings))
+                result.notes.push_back(std::move(note));
             result.settings = settings;
             check_model_settings(settings, settings_name);
         };
@@ -122,6 +124,10 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
 
         ForecastOptions forecast_options = options;
         forecast_options.settings_name = settings_name;
+        // Surface values given for this run are refused as --surface refuses
+        // them; a settings file's own are noted.
+        for (const SettingAssignment& a : result.changed_settings)
+            forecast_options.refuse_supersaturated_surface |= is_low_level_adjustment(*a.field);
         const Forecast f = forecast(settings, sounding, forecast_options);
         const std::size_t notes_before = result.notes.size();
         take_forecast(f, result);

@@ -196,6 +196,65 @@ TEST(SurfaceValues, TakeEffectAtDenverWhereTheAdjustmentTo850HectopascalsChanges
     EXPECT_NE(slurp(surface / "fort.99"), slurp(plain / "fort.99"));
 }
 
+// A dew point above the temperature at the ground: given for this run, it is
+// refused as --surface refuses it; a settings file's own is noted, and the run
+// keeps its files. The sounding (Norman) has 31.6 C and 23 C at 962 hPa.
+TEST(SurfaceValues, ADewPointAboveTheTemperatureIsRefusedWhenGivenAndNotedInAFile) {
+    const std::string supersaturated =
+        testing::settings_text({{5, "1"}, {6, "20.0"}, {8, "1"}, {9, "25.0"}});  // the tops at 850 hPa
+    const std::string refused = "this run's settings: the low-level adjustments make the lowest level's dew point, ";
+    const std::string noted = "convcast: note: in_settings.dat: the low-level adjustments make the lowest level's "
+                              "dew point, 25 C (td_surface_c, setting 9), higher than its temperature, 20 C "
+                              "(t_surface_c, setting 6); expected a dew point at or below the temperature, as "
+                              "'--surface T,TD' requires; the run goes on with supersaturated air at the ground\n";
+    const struct {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"--set, both adjustments", testing::settings_text(),
+         {"--set", "t_adjust_on=1", "--set", "td_adjust_on=1", "--set", "t_surface_c=20", "--set", "td_surface_c=25"},
+         2, "convcast: " + refused + "25 C (td_surface_c, setting 9), higher than its temperature, 20 C (t_surface_c, "
+            "setting 6); expected a dew point at or below the temperature, as '--surface T,TD' requires\n"},
+        {"--set, the temperature alone", testing::settings_text(),
+         {"--set", "t_adjust_on=1", "--set", "t_surface_c=20"}, 2,
+         refused + "23 C (the sounding's own: the dew-point adjustment leaves it), higher than its temperature, 20 C "
+                   "(t_surface_c, setting 6)"},
+        {"--set after --surface", testing::settings_text(), {"--surface", "30,20", "--set", "td_surface_c=35"}, 2,
+         refused + "35 C (td_surface_c, setting 9), higher than its temperature, 30 C"},
+        {"--set on a file's adjustments", testing::settings_text({{5, "1"}, {8, "1"}}), {"--set", "td_surface_c=32"},
+         2, refused + "32 C (td_surface_c, setting 9), higher than its temperature, 25 C (t_surface_c, setting 6)"},
+        {"the settings file", supersaturated, {}, 0, noted},
+        {"--settings FILE", testing::settings_text(), {"--settings", "supersaturated.dat"}, 0,
+         "convcast: note: supersaturated.dat: the low-level adjustments make the lowest level's dew point, 25 C"},
+        {"the file, another value given", supersaturated, {"--set", "cloud_radius_m=2500"}, 0, noted},
+        {"--set with the adjustments off", testing::settings_text(), {"--set", "t_surface_c=20", "--set",
+                                                                      "td_surface_c=25"}, 0,
+         "convcast: note: t_surface_c=20: the temperature adjustment is off (setting 5, t_adjust_on = 0), so this "
+         "changes nothing; --set t_adjust_on=1 or '--surface T,TD' turns it on\nconvcast: note: td_surface_c=25: the "
+         "dew-point adjustment is off (setting 8, td_adjust_on = 0), so this changes nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        make_case(dir.path(), "oun_19970617_00z");
+        spit(dir / "in_settings.dat", c.settings);
+        spit(dir / "supersaturated.dat", supersaturated);
+        const ProgramRun run = convcast(dir.path(), c.args, dir.path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.err));
+        if (c.status == 0) {
+            EXPECT_EQ(slurp(dir / "error.log"), to_cp1251("Расчет окончен.\r\n"));
+        } else {
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(fs::exists(dir / "output.dat"));
+            EXPECT_FALSE(fs::exists(dir / "fort.99"));
+        }
+    }
+}
+
 TEST(Console, EveryMendedMessageReachesTheConsole) {
     const std::string oun = slurp(sounding_source("oun_19970617_00z", "input.dat"));
     std::string kelvin, pascals, hot;
