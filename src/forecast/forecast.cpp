@@ -104,7 +104,7 @@ std::vector<std::string> unit_notes(const Sounding& s, const std::string& soundi
     if (s.pressure_hpa[1] > max_surface_pressure_hpa)
         notes.push_back(sounding_name + ": the lowest level's pressure is " + number_text(s.pressure_hpa[1]) +
                         " hPa, above " + number_text(max_surface_pressure_hpa) +
-                        " hPa, more than air at the ground has: the pressures look like Pa, and input.dat takes hPa");
+                        " hPa, more than air at the ground has: the pressures look like Pa; expected hPa");
     int hottest_t = 0, hottest_td = 0;
     for (int k = 1; k <= s.level_count; ++k) {
         if (s.temperature_c[k] > max_air_temperature_c &&
@@ -123,7 +123,7 @@ std::vector<std::string> unit_notes(const Sounding& s, const std::string& soundi
             found += (found.empty() ? "dew points up to " : " and dew points up to ") +
                      number_text(s.dew_point_c[hottest_td]) + " C (level " + std::to_string(hottest_td) + ")";
         notes.push_back(sounding_name + ": " + found + ", above " + number_text(max_air_temperature_c) +
-                        " C, hotter than any air: they look like kelvin, and input.dat takes degrees Celsius");
+                        " C, hotter than any air: they look like kelvin; expected degrees Celsius");
     }
     return notes;
 }

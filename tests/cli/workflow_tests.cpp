@@ -288,11 +288,11 @@ TEST(Console, EveryMendedMessageReachesTheConsole) {
           "point (level 1) (above 50 C or below -100 C)\n"}},
         {"pascals", pascals, testing::settings_text(), 0,
          {"convcast: note: input.dat: the lowest level's pressure is 96200 hPa, above 1100 hPa, more than air at the "
-          "ground has: the pressures look like Pa, and input.dat takes hPa\n"}},
+          "ground has: the pressures look like Pa; expected hPa\n"}},
         {"kelvin", kelvin, testing::settings_text(), 2,
          {"convcast: note: input.dat: temperatures up to 304.75 C (level 1) and dew points up to 296.15 C (level 1), "
           "above 60 C, hotter than any air: they look like kelvin",
-          "look like kelvin: input.dat takes degrees Celsius (subtract 273.15)\n",
+          "look like kelvin; expected degrees Celsius (subtract 273.15)\n",
           "convcast: note: input.dat: 78 warnings in error.log: 39 strange temperatures (levels 1-39), 39 strange dew "
           "points (levels 1-39)"}},
         {"decimal comma", oun, testing::settings_text({{33, "3000,5"}}), 0,

@@ -341,19 +341,19 @@ TEST(UnitNotes, ValuesThatCannotBeHectopascalsAndCelsiusAreNamed) {
         {"hPa and C", oun, {}},
         {"Pa", changed(oun, 100, 0),
          {"input.dat: the lowest level's pressure is 96200 hPa, above 1100 hPa, more than air at the ground has: "
-          "the pressures look like Pa, and input.dat takes hPa"}},
+          "the pressures look like Pa; expected hPa"}},
         {"kelvin", changed(oun, 1, 273.15),
          {"input.dat: temperatures up to 304.75 C (level 1) and dew points up to 296.15 C (level 1), above 60 C, "
-          "hotter than any air: they look like kelvin, and input.dat takes degrees Celsius"}},
+          "hotter than any air: they look like kelvin; expected degrees Celsius"}},
         {"1100 hPa, 60 C: still air", sounding_of({{1100, 60, 20}, {900, 10, 5}}), {}},
         {"just above", sounding_of({{1100.5, 60.5, 20}, {900, 10, 5}}),
          {"input.dat: the lowest level's pressure is 1100.5 hPa, above 1100 hPa, more than air at the ground has: "
-          "the pressures look like Pa, and input.dat takes hPa",
-          "input.dat: temperatures up to 60.5 C (level 1), above 60 C, hotter than any air: they look like kelvin, "
-          "and input.dat takes degrees Celsius"}},
+          "the pressures look like Pa; expected hPa",
+          "input.dat: temperatures up to 60.5 C (level 1), above 60 C, hotter than any air: they look like kelvin; "
+          "expected degrees Celsius"}},
         {"a dew point alone", sounding_of({{1000, 20, 10}, {900, 10, 61}}),
-         {"input.dat: dew points up to 61 C (level 2), above 60 C, hotter than any air: they look like kelvin, and "
-          "input.dat takes degrees Celsius"}},
+         {"input.dat: dew points up to 61 C (level 2), above 60 C, hotter than any air: they look like kelvin; "
+          "expected degrees Celsius"}},
         {"no levels", Sounding(0), {}},
     };
     for (const auto& c : cases) {
@@ -373,7 +373,7 @@ TEST(UnitNotes, APascalSoundingRunsWithTheNoteAndAKelvinOneStopsWithAHint) {
     EXPECT_EQ(k.outcome, RunOutcome::input_error);
     EXPECT_EQ(notes_with(k, "look like kelvin").size(), 1u);
     EXPECT_THAT(k.message, HasSubstr("expected a height that rises with falling pressure"));
-    EXPECT_THAT(k.message, HasSubstr("; the temperatures, up to 304.75 C, look like kelvin: input.dat takes degrees "
+    EXPECT_THAT(k.message, HasSubstr("; the temperatures, up to 304.75 C, look like kelvin; expected degrees "
                                      "Celsius (subtract 273.15)"));
 }
 
