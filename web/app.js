@@ -350,6 +350,17 @@
     box.textContent = text || '';
   }
 
+  function showNotes(notes) {
+    const list = $('notes-list');
+    list.textContent = '';
+    for (const note of notes) {
+      const item = document.createElement('li');
+      item.textContent = note;
+      list.appendChild(item);
+    }
+    $('notes').hidden = notes.length === 0;
+  }
+
   function clearResults() {
     for (const url of state.urls) URL.revokeObjectURL(url);
     state.urls = [];
@@ -361,6 +372,7 @@
     $('indices').textContent = '';
     $('trace-status').textContent = '';
     showMessage('');
+    showNotes([]);
   }
 
   function offer(name, bytes, type) {
@@ -529,6 +541,7 @@
         if (files['input.dat']) offer('input.dat', files['input.dat']);
       } else if (m.step === 'run') {
         status = m.status;
+        showNotes(R.notes(m.stderr));
         if (m.status !== 0) messages.push(m.stderr.trim() || `convcast ended with exit status ${m.status}`);
         if (files['output.dat'] && (m.status === 0 || m.status === 3)) {
           showReport(files['output.dat']);

@@ -85,5 +85,13 @@
     return { entries, other };
   }
 
-  return { englishLine, english, decode, logEntries };
+  // The notes of a run on the console ("convcast: note: ..." lines of its
+  // standard error), without that prefix.
+  function notes(stderr) {
+    const prefix = 'convcast: note: ';
+    return String(stderr || '').split('\n').filter((line) => line.startsWith(prefix))
+      .map((line) => line.slice(prefix.length).trimEnd());
+  }
+
+  return { englishLine, english, decode, logEntries, notes };
 });

@@ -126,20 +126,37 @@ struct Sounding {
     std::vector<double> pressure_hpa;
     std::vector<double> temperature_c;
     std::vector<double> dew_point_c;
+    // How messages and notes name the sounding: the file it was read or
+    // imported from (set by the functions below), or a name of the caller's;
+    // empty: "<sounding built in memory>".
+    std::string name;
 
     [[nodiscard]] std::size_t size() const { return pressure_hpa.size(); }
-    friend bool operator==(const Sounding&, const Sounding&) = default;
+    // The name in messages: `name`, or "<sounding built in memory>".
+    [[nodiscard]] std::string display_name() const { return name.empty() ? "<sounding built in memory>" : name; }
+    // Soundings are equal when their levels are, whatever their names.
+    friend bool operator==(const Sounding& a, const Sounding& b) {
+        return a.pressure_hpa == b.pressure_hpa && a.temperature_c == b.temperature_c &&
+               a.dew_point_c == b.dew_point_c;
+    }
 };
 
 // The levels of an input.dat (three numbers a level: pressure, temperature,
 // dew point), read as the plain run reads them: up to the end of the file or
-// the first item that is not a number. Remarks on how the reading ended
-// ("input.dat:12: found \"x\" where a number was expected; ...") go to `notes`
-// when it is given. Never throws for bad content: an unusable sounding is
-// refused by run().
+// the first item that is not a number; the sounding's name is `file_name`.
+// Remarks on the reading go to `notes` when it is given: how it ended
+// ("input.dat:12: found \"x\" where a number was expected; ..."), and a line
+// written with decimal commas ("input.dat:1: found \"962,00\", a number with a
+// decimal comma; a decimal point is expected ..."), which the plain run
+// refuses. Never throws for bad content: an unusable sounding is refused by
+// run().
 [[nodiscard]] Sounding read_sounding(std::string_view text, std::vector<std::string>* notes = nullptr,
                                      const std::string& file_name = "input.dat");
-// The same from a file; throws FileError when it cannot be read.
+// The message on the first line of the text of an input.dat whose numbers are
+// written with decimal commas, as read_sounding notes it and the plain run
+// refuses the file with it; empty when there is none.
+[[nodiscard]] std::string decimal_comma_message(std::string_view text, const std::string& file_name = "input.dat");
+// The same from a file, named by `path`; throws FileError when it cannot be read.
 [[nodiscard]] Sounding read_sounding_file(const std::string& path, std::vector<std::string>* notes = nullptr);
 
 // The text of input.dat: "pressure temperature dewpoint" a line, LF line ends,
@@ -158,7 +175,9 @@ struct ImportOptions {
 };
 
 struct ImportedSounding {
-    Sounding sounding;             // the levels as the program reads them from the input.dat below
+    // The levels as the program reads them from the input.dat below, named by
+    // the path (import_sounding_file) or "<imported sounding>" (import_sounding).
+    Sounding sounding;
     std::string input_dat;         // the text that 'convcast import' writes
     std::string format;            // "SPC %RAW%", "Wyoming TEXT:LIST", "Wyoming CSV", "CSV", "IGRA2", ...
     std::string description;       // station and time, where the source gives them
@@ -265,9 +284,14 @@ struct Result {
     }
 };
 
-// The forecast of `sounding` with `settings`: the plain run in memory.
-// Unusable input gives outcome input_error and the program's message
-// ("input.dat: the sounding is unusable: ..."); nothing is thrown.
+// The forecast of `sounding` with `settings`: the plain run in memory, whose
+// messages and notes name the sounding by its display_name(). Unusable input
+// gives outcome input_error and the program's message ("input.dat: the
+// sounding is unusable: ...") with the notes found before the stop ("the
+// pressures look like Pa"); nothing is thrown. The notes of a completed run
+// include the plain run's remark on a sounding that ends below the model's
+// top ("input.dat: the sounding ends at 9.24 km (300 hPa), below the model's
+// top at 16.00 km ...").
 [[nodiscard]] Result run(const Sounding& sounding, const Settings& settings, const RunOptions& options = {});
 
 // One case of run_many.

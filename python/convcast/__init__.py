@@ -17,7 +17,11 @@ g/m³, ``_mm`` mm, ``_gcm3`` g/cm³. Heights are above the lowest level of the
 sounding.
 
 Unusable input raises :class:`InputError` (a ``ValueError``) with the message
-that the program prints; files that cannot be read raise ``OSError``.
+that the program prints, and the notes it prints before it in ``notes``;
+files that cannot be read raise ``OSError``. The notes of a run that completed
+("the sounding ends at 9.24 km (300 hPa), below the model's top ...") are the
+forecast's ``notes``. Messages and notes name the sounding as it came: its
+file, the ``name`` given, or "<sounding built in memory>".
 """
 
 from __future__ import annotations
@@ -59,8 +63,12 @@ InputError.__module__ = __name__
 InputError.__doc__ = (
     "The input cannot be used: a settings file or sounding that cannot be read, a value a setting cannot "
     "hold, a sounding the model refuses, a source with no usable sounding. The message is the one the "
-    "program prints after 'convcast: '. A refused run sets ``log_entries``, the entries of error.log."
+    "program prints after 'convcast: '. A refused run also sets ``message`` (that message alone), "
+    "``notes`` (a list of str: the remarks the program prints before it, such as 'the pressures look like "
+    "Pa'; the message shows each on a line of its own after 'note: ') and ``log_entries``, the entries of "
+    "error.log."
 )
+InputError.notes = ()  # an error raised before any run has no notes
 
 PathLike = Union[str, "os.PathLike[str]"]
 
@@ -267,11 +275,15 @@ text of input.dat that 'convcast import' writes, and that of wind.dat (empty whe
 gives no winds). :func:`indices` takes the winds from there when it is given none."""
 
 
-def _levels(values: Any, name: str) -> np.ndarray:
+_BUILT_IN_MEMORY = "<sounding built in memory>"
+_IMPORTED = "<imported sounding>"
+
+
+def _levels(values: Any, name: str, sounding_name: str) -> np.ndarray:
     array = np.array(values, dtype=np.float64, copy=True)
     if array.ndim != 1:
-        raise InputError("input.dat: %s must be one value per level (a one-dimensional array), got shape %s"
-                         % (name, array.shape))
+        raise InputError("%s: %s must be one value per level (a one-dimensional array), got shape %s"
+                         % (sounding_name, name, array.shape))
     array.setflags(write=False)
     return array
 
@@ -286,28 +298,35 @@ class Sounding:
     The arrays are float64 numpy arrays, read-only; the model checks the levels when it runs
     (pressure falling from level to level, dew point not above the temperature, ...).
     ``Sounding.read`` reads an input.dat, :func:`import_sounding` the formats of archives and
-    data feeds. Soundings compare equal by their levels and pickle.
+    data feeds. ``name`` is how messages and notes name the sounding (default: the file it was
+    read or imported from, or "<sounding built in memory>"). Soundings compare equal by their
+    levels and pickle.
     """
 
-    __slots__ = ("_pressure_hpa", "_temperature_c", "_dew_point_c", "_source")
+    __slots__ = ("_pressure_hpa", "_temperature_c", "_dew_point_c", "_source", "_name", "_notes")
 
     def __init__(self, pressure_hpa: Any, temperature_c: Any, dew_point_c: Any, *,
-                 source: Optional[ImportInfo] = None) -> None:
-        p = _levels(pressure_hpa, "pressure_hpa")
-        t = _levels(temperature_c, "temperature_c")
-        td = _levels(dew_point_c, "dew_point_c")
+                 source: Optional[ImportInfo] = None, name: Optional[str] = None) -> None:
+        if name is not None and not isinstance(name, str):
+            raise TypeError("name: expected a str, got %s" % type(name).__name__)
+        shown = name or _BUILT_IN_MEMORY
+        p = _levels(pressure_hpa, "pressure_hpa", shown)
+        t = _levels(temperature_c, "temperature_c", shown)
+        td = _levels(dew_point_c, "dew_point_c", shown)
         if not len(p) == len(t) == len(td):
-            raise InputError("input.dat: the sounding has %d pressures, %d temperatures and %d dew points; "
-                             "expected one of each per level" % (len(p), len(t), len(td)))
-        for name, values in (("pressure", p), ("temperature", t), ("dew point", td)):
+            raise InputError("%s: the sounding has %d pressures, %d temperatures and %d dew points; "
+                             "expected one of each per level" % (shown, len(p), len(t), len(td)))
+        for what, values in (("pressure", p), ("temperature", t), ("dew point", td)):
             bad = np.flatnonzero(~np.isfinite(values))
             if bad.size:
-                raise InputError("input.dat: the sounding is unusable: level %d has a %s of %s; expected finite "
-                                 "numbers" % (bad[0] + 1, name, values[bad[0]]))
+                raise InputError("%s: the sounding is unusable: level %d has a %s of %s; expected finite "
+                                 "numbers" % (shown, bad[0] + 1, what, values[bad[0]]))
         object.__setattr__(self, "_pressure_hpa", p)
         object.__setattr__(self, "_temperature_c", t)
         object.__setattr__(self, "_dew_point_c", td)
         object.__setattr__(self, "_source", source)
+        object.__setattr__(self, "_name", shown)
+        object.__setattr__(self, "_notes", ())
 
     @property
     def pressure_hpa(self) -> np.ndarray:
@@ -325,6 +344,19 @@ class Sounding:
         return self._dew_point_c
 
     @property
+    def name(self) -> str:
+        """How messages and notes name the sounding: the file it was read or imported from, the name
+        given, "<imported sounding>" for content imported from bytes, or "<sounding built in memory>"."""
+        return self._name
+
+    @property
+    def notes(self) -> tuple:
+        """The remarks on the reading of the file (an item that ended it, a level cut short), which
+        :meth:`read` also warns of; :func:`run` puts them first among the run's notes, as the program
+        does on the console."""
+        return self._notes
+
+    @property
     def source(self) -> Optional[ImportInfo]:
         """Where :func:`import_sounding` found it (format, station and time, levels left out), or None."""
         return self._source
@@ -332,19 +364,26 @@ class Sounding:
     @classmethod
     def read(cls, path: PathLike) -> "Sounding":
         """Reads an input.dat as the plain run does: three numbers a level (pressure hPa, temperature °C,
-        dew point °C), up to the end of the file or the first item that is not a number. How the reading
-        ended, when not at the end of the file, is told in a UserWarning ("input.dat:12: found ...").
-        Raises OSError when the file cannot be read."""
+        dew point °C), up to the end of the file or the first item that is not a number; the sounding is
+        named by ``path``. How the reading ended, when not at the end of the file, is told in a
+        UserWarning ("input.dat:12: found ...") and kept in ``notes``. A line written with decimal commas
+        ("962,00 31,60 23,00") raises InputError, as the program refuses the file ("input.dat:1: found
+        "962,00", a number with a decimal comma; a decimal point is expected ..."). Raises OSError when
+        the file cannot be read."""
         return cls.from_text(_read_bytes(path), _path_text(path))
 
     @classmethod
     def from_text(cls, text: Union[str, bytes], file_name: str = "input.dat") -> "Sounding":
-        """A sounding from the text of an input.dat (see :meth:`read`)."""
+        """A sounding from the text of an input.dat, named ``file_name`` (see :meth:`read`)."""
         data = text.encode("utf-8") if isinstance(text, str) else bytes(text)
-        (p, t, td), notes = _convcast.read_sounding(data, file_name)
+        (p, t, td), notes, decimal_comma = _convcast.read_sounding(data, file_name)
+        if decimal_comma:
+            raise InputError(decimal_comma)
         for note in notes:
             warnings.warn(note, UserWarning, stacklevel=3)
-        return cls(p, t, td)
+        sounding = cls(p, t, td, name=file_name)
+        object.__setattr__(sounding, "_notes", tuple(notes))
+        return sounding
 
     def to_text(self) -> str:
         """The text of input.dat: "pressure temperature dewpoint" a line, each number by the shortest
@@ -382,11 +421,14 @@ class Sounding:
 
     def __reduce__(self):
         return (_sounding_from_arrays,
-                (self._pressure_hpa, self._temperature_c, self._dew_point_c, self._source))
+                (self._pressure_hpa, self._temperature_c, self._dew_point_c, self._source, self._name,
+                 self._notes))
 
 
-def _sounding_from_arrays(p, t, td, source=None):
-    return Sounding(p, t, td, source=None if source is None else ImportInfo(*source))
+def _sounding_from_arrays(p, t, td, source=None, name=None, notes=()):
+    sounding = Sounding(p, t, td, source=None if source is None else ImportInfo(*source), name=name)
+    object.__setattr__(sounding, "_notes", tuple(notes))
+    return sounding
 
 
 def import_sounding(source: Union[PathLike, bytes], index: Optional[int] = None, date: Any = None,
@@ -403,6 +445,8 @@ def import_sounding(source: Union[PathLike, bytes], index: Optional[int] = None,
     point above the temperature, or whose pressure is not below that of the last level kept; the
     returned sounding's ``source`` tells which.
 
+    The sounding is named by the path, or "<imported sounding>" for content given as bytes.
+
     Raises InputError with the message of ``convcast import`` (prefixed by the path) and OSError
     when the file cannot be read.
     """
@@ -416,9 +460,9 @@ def import_sounding(source: Union[PathLike, bytes], index: Optional[int] = None,
     if date is not None:
         date_text = date.strftime("%Y%m%d%H") if hasattr(date, "strftime") else str(date)
     if isinstance(source, (bytes, bytearray, memoryview)):
-        content, prefix = bytes(source), ""
+        content, prefix, name = bytes(source), "", _IMPORTED
     else:
-        content, prefix = _read_bytes(source), _path_text(source) + ": "
+        content, prefix, name = _read_bytes(source), _path_text(source) + ": ", _path_text(source)
     try:
         result = _convcast.import_sounding(content, float(top_hpa), index or 0, date_text)
     except InputError as error:
@@ -427,7 +471,7 @@ def import_sounding(source: Union[PathLike, bytes], index: Optional[int] = None,
                       result["sounding_count"], tuple(result["left_out"]), result["input_dat"],
                       result["wind_dat"])
     p, t, td = result["levels"]
-    return Sounding(p, t, td, source=info)
+    return Sounding(p, t, td, source=info, name=name)
 
 
 def netcdf_supported() -> bool:
@@ -567,7 +611,10 @@ class Forecast:
 
     The run: ``outcome`` ("completed", or "unstable" when the model state turned non-finite: a report
     not to trust), ``exit_status`` (the program's: 0 or 3), ``message`` (why it was unstable),
-    ``notes``. Files: ``report_text`` (str), ``report_bytes`` (output.dat, Windows-1251, CRLF),
+    ``notes`` (the remarks the program prints on the console: the sounding's reading notes, values that
+    look like Pa or kelvin, adjustments that change nothing, a sounding that ends below the model's top
+    "input.dat: the sounding ends at 9.24 km (300 hPa), below the model's top at 16.00 km ...", said more
+    strongly when the cloud top reached it, the warnings of error.log counted). Files: ``report_text`` (str), ``report_bytes`` (output.dat, Windows-1251, CRLF),
     ``log_entries`` (the entries of error.log as str), ``error_log_bytes`` (error.log),
     ``profile_bytes`` (fort.99). ``trace``: a :class:`Trace`, or None without ``trace_every``.
     """
@@ -638,10 +685,15 @@ class Forecast:
                     "yes" if self.thunderstorm else "no"))
 
 
-def _forecast_of(result: Mapping[str, Any]) -> Forecast:
+def _forecast_of(result: Mapping[str, Any], sounding: "Sounding") -> Forecast:
+    result = dict(result)
+    result["notes"] = list(sounding.notes) + list(result["notes"])
     outcome = result["outcome"]
     if outcome == "input error":
-        error = InputError(result["message"])
+        notes = result["notes"]
+        error = InputError(result["message"] + "".join("\nnote: " + note for note in notes))
+        error.message = result["message"]
+        error.notes = notes
         error.log_entries = tuple(result["log_entries"])
         error.outcome = outcome
         error.exit_status = result["exit_status"]
@@ -674,13 +726,14 @@ def run(sounding: Sounding, settings: Optional[Settings] = None, trace_every: Op
     step. The run releases the interpreter lock, so threads run forecasts side by side.
 
     Raises InputError with the program's message when the settings or the sounding are unusable
-    ("input.dat: the sounding is unusable: ..."); its ``log_entries`` are the entries of error.log.
+    ("<sounding built in memory>: the sounding is unusable: ..."), the notes found before the stop in
+    its ``notes`` and after the message; its ``log_entries`` are the entries of error.log.
     """
     settings = Settings() if settings is None else settings
     _check_pair(sounding, settings)
     result = _convcast.run(sounding._pressure_hpa, sounding._temperature_c, sounding._dew_point_c,
-                           list(settings._values), _trace_every(trace_every))
-    forecast = _forecast_of(result)
+                           sounding._name, list(settings._values), _trace_every(trace_every))
+    forecast = _forecast_of(result, sounding)
     if isinstance(forecast, BaseException):
         raise forecast
     return forecast
@@ -721,7 +774,7 @@ def indices(sounding: Sounding, settings: Optional[Settings] = None, winds: Any 
             rows.append([float("nan") if p is None else float(p), float("nan") if h is None else float(h),
                          float(d), float(v)])
     return json.loads(_convcast.indices_json(sounding._pressure_hpa, sounding._temperature_c,
-                                             sounding._dew_point_c, values, rows))
+                                             sounding._dew_point_c, sounding._name, values, rows))
 
 
 def run_many(items: Iterable[Union[Sounding, "tuple[Sounding, Settings]"]], jobs: Optional[int] = None,
@@ -737,10 +790,12 @@ def run_many(items: Iterable[Union[Sounding, "tuple[Sounding, Settings]"]], jobs
     """
     default = Settings() if settings is None else settings
     cases = []
+    soundings = []
     for item in items:
         sounding, case_settings = (item, default) if isinstance(item, Sounding) else item
         _check_pair(sounding, case_settings)
-        cases.append((sounding._pressure_hpa, sounding._temperature_c, sounding._dew_point_c,
+        soundings.append(sounding)
+        cases.append((sounding._pressure_hpa, sounding._temperature_c, sounding._dew_point_c, sounding._name,
                       list(case_settings._values)))
     if jobs is None:
         jobs = 0
@@ -748,7 +803,8 @@ def run_many(items: Iterable[Union[Sounding, "tuple[Sounding, Settings]"]], jobs
         jobs = operator.index(jobs)
         if jobs < 1:
             raise ValueError("jobs is the number of threads, 1 or more; got %d" % jobs)
-    results = [_forecast_of(r) for r in _convcast.run_many(cases, jobs, _trace_every(trace_every))]
+    results = [_forecast_of(r, s) for r, s in zip(_convcast.run_many(cases, jobs, _trace_every(trace_every)),
+                                                  soundings)]
     if not return_exceptions:
         for index, result in enumerate(results):
             if isinstance(result, BaseException):

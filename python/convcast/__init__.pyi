@@ -12,7 +12,10 @@ PathLike = Union[str, os.PathLike[str]]
 ArrayLike = npt.ArrayLike
 
 class InputError(ValueError):
-    """Unusable input; the message is the one the program prints after 'convcast: '."""
+    """Unusable input; the message is the one the program prints after 'convcast: ', followed by the
+    notes of a refused run, each on a line of its own after 'note: '."""
+    message: str
+    notes: list[str]
     log_entries: tuple[str, ...]
     outcome: str
     exit_status: int
@@ -382,6 +385,7 @@ class Sounding:
         dew_point_c: ArrayLike,
         *,
         source: Optional[ImportInfo] = ...,
+        name: Optional[str] = ...,
     ) -> None: ...
     @property
     def pressure_hpa(self) -> npt.NDArray[np.float64]:
@@ -394,6 +398,12 @@ class Sounding:
         """Dew point of each level, °C."""
     @property
     def source(self) -> Optional[ImportInfo]: ...
+    @property
+    def name(self) -> str:
+        """How messages and notes name the sounding: its file, the name given, or "<sounding built in memory>"."""
+    @property
+    def notes(self) -> tuple[str, ...]:
+        """The remarks on the reading of its file, put first among a run's notes."""
     @classmethod
     def read(cls, path: PathLike) -> Sounding: ...
     @classmethod

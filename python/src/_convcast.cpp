@@ -82,11 +82,12 @@ py::tuple from_settings(const api::Settings& settings) {
     return values;
 }
 
-api::Sounding to_sounding(const Doubles& p, const Doubles& t, const Doubles& td) {
+api::Sounding to_sounding(const Doubles& p, const Doubles& t, const Doubles& td, const std::string& name = {}) {
     api::Sounding s;
     s.pressure_hpa = to_vector(p);
     s.temperature_c = to_vector(t);
     s.dew_point_c = to_vector(td);
+    s.name = name;
     return s;
 }
 
@@ -198,7 +199,7 @@ PYBIND11_MODULE(_convcast, m) {
         const std::string content = data;
         std::vector<std::string> notes;
         const api::Sounding s = api::read_sounding(content, &notes, file_name);
-        return py::make_tuple(from_sounding(s), text_list(notes));
+        return py::make_tuple(from_sounding(s), text_list(notes), text(api::decimal_comma_message(content, file_name)));
     });
     m.def("sounding_file_text", [](const Doubles& p, const Doubles& t, const Doubles& td) {
         return text(api::sounding_file_text(to_sounding(p, t, td)));
@@ -226,10 +227,10 @@ PYBIND11_MODULE(_convcast, m) {
         return d;
     });
 
-    m.def("indices_json", [](const Doubles& p, const Doubles& t, const Doubles& td,
+    m.def("indices_json", [](const Doubles& p, const Doubles& t, const Doubles& td, const std::string& name,
                              const std::optional<std::vector<double>>& values,
                              const std::vector<std::array<double, 4>>& winds) {
-        const api::Sounding sounding = to_sounding(p, t, td);
+        const api::Sounding sounding = to_sounding(p, t, td, name);
         std::optional<api::Settings> settings;
         if (values) settings = to_settings(*values);
         std::vector<api::Wind> levels;
@@ -243,9 +244,9 @@ PYBIND11_MODULE(_convcast, m) {
             rows.push_back({w.pressure_hpa, w.height_m, w.direction_deg, w.speed_ms});
         return rows;
     });
-    m.def("run", [](const Doubles& p, const Doubles& t, const Doubles& td, const std::vector<double>& values,
-                    int trace_every) {
-        const api::Sounding sounding = to_sounding(p, t, td);
+    m.def("run", [](const Doubles& p, const Doubles& t, const Doubles& td, const std::string& name,
+                    const std::vector<double>& values, int trace_every) {
+        const api::Sounding sounding = to_sounding(p, t, td, name);
         const api::Settings settings = to_settings(values);
         const api::RunOptions options = run_options(trace_every);
         api::Result result;
@@ -260,8 +261,9 @@ PYBIND11_MODULE(_convcast, m) {
         cases.reserve(items.size());
         for (const py::handle item : items) {
             const py::tuple values = py::reinterpret_borrow<py::tuple>(item);
-            cases.push_back({to_sounding(values[0].cast<Doubles>(), values[1].cast<Doubles>(), values[2].cast<Doubles>()),
-                             to_settings(values[3].cast<std::vector<double>>())});
+            cases.push_back({to_sounding(values[0].cast<Doubles>(), values[1].cast<Doubles>(), values[2].cast<Doubles>(),
+                                         values[3].cast<std::string>()),
+                             to_settings(values[4].cast<std::vector<double>>())});
         }
         const api::RunOptions options = run_options(trace_every);
         std::vector<api::Result> results;

@@ -3,6 +3,7 @@ byte for byte, and its summary; bad input raises InputError with the
 program's message."""
 
 import json
+import pickle
 import subprocess
 
 import numpy as np
@@ -52,7 +53,7 @@ def test_the_soundings_are_the_whole_set():
 
 # The README's example of an unusable sounding: the pressure rises from level 2 to 3.
 BAD_LEVELS = ([1000.0, 900.0, 950.0, 800.0], [25.0, 20.0, 18.0, 12.0], [20.0, 15.0, 10.0, 5.0])
-BAD_MESSAGE = ("input.dat: the sounding is unusable: the pressure does not decrease strictly from one level to "
+BAD_MESSAGE = ("<sounding built in memory>: the sounding is unusable: the pressure does not decrease strictly from one level to "
                "the next: level 3 has 950 hPa, level 2 below it 900 hPa; expected the levels lowest first, each "
                "at a lower pressure (the entries are in error.log)")
 
@@ -65,17 +66,52 @@ def test_a_bad_sounding_raises_input_error_with_the_programs_message():
     assert isinstance(caught.value, ValueError)
     assert caught.value.exit_status == 2
     assert caught.value.log_entries and all(isinstance(e, str) for e in caught.value.log_entries)
+    assert caught.value.message == BAD_MESSAGE and caught.value.notes == []
 
 
-def test_the_message_is_what_the_program_prints(tmp_path):
+# The example in Pa, its second and third levels swapped: a note on the units, then the refusal.
+EXAMPLE_LEVELS = convcast.Sounding.read(EXAMPLE / "input.dat")
+PASCALS = (np.r_[EXAMPLE_LEVELS.pressure_hpa[[0, 2, 1]], EXAMPLE_LEVELS.pressure_hpa[3:]] * 100,
+           EXAMPLE_LEVELS.temperature_c, EXAMPLE_LEVELS.dew_point_c)
+
+
+@pytest.mark.parametrize("make,name", [
+    pytest.param(lambda path: convcast.Sounding(*PASCALS), "<sounding built in memory>", id="built in memory"),
+    pytest.param(lambda path: convcast.Sounding(*PASCALS, name="OUN 1997-06-17 00Z"), "OUN 1997-06-17 00Z",
+                 id="named"),
+    pytest.param(lambda path: convcast.Sounding.read(path), None, id="read from a file"),
+])
+def test_input_error_carries_the_notes_and_names_the_sounding(tmp_path, make, name):
+    path = tmp_path / "pascals.dat"
+    convcast.Sounding(*PASCALS).write(path)
+    name = name or str(path)
+    sounding = make(path)
+    assert sounding.name == name
+    with pytest.raises(convcast.InputError) as caught:
+        convcast.run(sounding)
+    error = caught.value
+    assert error.message.startswith(name + ": the sounding is unusable: the pressure does not decrease")
+    assert isinstance(error.notes, list) and len(error.notes) == 1
+    assert error.notes[0].startswith(name + ": the lowest level's pressure is 96200 hPa, above 1100 hPa")
+    assert error.notes[0].endswith("the pressures look like Pa; expected hPa")
+    assert str(error) == error.message + "\nnote: " + error.notes[0]
+    # The same in a batch, and after pickling.
+    batch_error = convcast.run_many([sounding], return_exceptions=True)[0]
+    assert (batch_error.message, batch_error.notes) == (error.message, error.notes)
+    back = pickle.loads(pickle.dumps(error))
+    assert (str(back), back.notes) == (str(error), error.notes)
+
+
+def test_the_message_and_notes_are_what_the_program_prints(tmp_path):
     binary = convcast_binary()
     if binary is None:
         pytest.skip("no convcast program at hand (set CONVCAST_BINARY or put it on the PATH)")
     cases = [
-        (convcast.Sounding(*BAD_LEVELS), convcast.Settings()),
+        (convcast.Sounding(*BAD_LEVELS, name="input.dat"), convcast.Settings()),
+        (convcast.Sounding(*PASCALS, name="input.dat"), convcast.Settings()),
         (convcast.Sounding.read(EXAMPLE / "input.dat"), convcast.Settings(cloud_radius_m=-5)),
         (convcast.Sounding.read(EXAMPLE / "input.dat"), convcast.Settings(nz=2)),
-        (convcast.Sounding([900.0], [20.0], [10.0]), convcast.Settings()),
+        (convcast.Sounding([900.0], [20.0], [10.0], name="input.dat"), convcast.Settings()),
     ]
     for i, (sounding, settings) in enumerate(cases):
         folder = tmp_path / str(i)
@@ -86,7 +122,8 @@ def test_the_message_is_what_the_program_prints(tmp_path):
         with pytest.raises(convcast.InputError) as caught:
             convcast.run(sounding, settings)
         assert program.returncode == caught.value.exit_status == 2
-        assert program.stderr == "convcast: %s\n" % caught.value
+        assert program.stderr == "".join("convcast: note: %s\n" % note for note in caught.value.notes) + \
+            "convcast: %s\n" % caught.value.message
         log = (folder / "error.log").read_bytes().decode("cp1251")
         assert log == "".join(" \r\n%s\r\n" % e.replace("\n", "\r\n") for e in caught.value.log_entries)
 
@@ -173,3 +210,34 @@ def test_indices_of_the_example_agree_with_the_program():
     broken = convcast.Sounding(pressure_hpa=[1000, 1000, 850], temperature_c=[20, 19, 10], dew_point_c=[10, 9, 5])
     with pytest.raises(convcast.InputError, match="the sounding is unusable"):
         convcast.indices(broken)
+
+
+def test_a_sounding_that_ends_low_is_noted_in_the_forecast():
+    """The example up to 500 hPa: the cloud reaches above the sounding's top (500 hPa at 5780 m, the
+    ground at 357 m in the source), which the forecast's notes say; the files are the plain run's."""
+    keep = EXAMPLE_LEVELS.pressure_hpa >= 500
+    cut = convcast.Sounding(EXAMPLE_LEVELS.pressure_hpa[keep], EXAMPLE_LEVELS.temperature_c[keep],
+                            EXAMPLE_LEVELS.dew_point_c[keep], name="cut at 500 hPa")
+    forecast = convcast.run(cut)
+    assert forecast.outcome == "completed" and "%.1f" % forecast.max_top_height_km == "7.6"
+    assert len(forecast.notes) == 1
+    assert forecast.notes[0].startswith("cut at 500 hPa: the cloud top reached 7.60 km, at or above the "
+                                        "sounding's top at 5.42 km (500 hPa): the forecast depends on air the "
+                                        "sounding did not observe")
+    assert forecast.error_log_bytes == "Расчет окончен.\r\n".encode("cp1251")
+    assert convcast.run(EXAMPLE_LEVELS).notes == ()
+    # A column above the whole sounding: said, not as strongly.
+    high = convcast.run(EXAMPLE_LEVELS, convcast.Settings(nz=101))
+    assert high.notes == ((EXAMPLE_LEVELS.name + ": the sounding ends at 16.14 km (100 hPa), below the model's top "
+                           "at 20.00 km ((nz - 1) x dz_m = 100 x 200 m): above it the environment is not observed "
+                           "but continued with the last level's temperature, -68.5 C (isothermal), and specific "
+                           "humidity, 0.0096 g/kg; the cloud top, 14.20 km, stayed below the sounding's top"),)
+
+
+def test_a_dew_point_above_the_temperature_at_the_ground_is_noted(example_sounding):
+    settings = convcast.Settings(t_adjust_on=1, td_adjust_on=1, t_surface_c=20.0, td_surface_c=25.0)
+    forecast = convcast.run(example_sounding, settings)
+    assert ("in_settings.dat: the low-level adjustments make the lowest level's dew point, 25 C (td_surface_c, "
+            "setting 9), higher than its temperature, 20 C (t_surface_c, setting 6); expected a dew point at or "
+            "below the temperature, as '--surface T,TD' requires; the run goes on with supersaturated air at the "
+            "ground") in forecast.notes

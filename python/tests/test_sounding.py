@@ -61,6 +61,35 @@ def test_a_reading_that_ends_early_warns_as_the_program_notes():
         convcast.Sounding.read(EXAMPLE / "input.dat")  # no warning
 
 
+def test_a_decimal_comma_is_refused_as_the_program_refuses_it():
+    with pytest.raises(convcast.InputError) as caught:
+        convcast.Sounding.from_text("962,00 31,60 23,00\n850,00 19,40 18,90\n", "comma.dat")
+    assert str(caught.value) == ('comma.dat:1: found "962,00", a number with a decimal comma; a decimal point is '
+                                 'expected (962.00): blanks and commas both separate the numbers of a sounding '
+                                 'file, so "962,00" reads as the two numbers 962 and 00')
+    # Commas between the numbers are the format's own.
+    assert len(convcast.Sounding.from_text("1000,20,10\n900, 15, 5\n")) == 2
+
+
+def test_a_sounding_is_named_by_where_it_came_from(tmp_path):
+    assert convcast.Sounding.read(EXAMPLE / "input.dat").name == str(EXAMPLE / "input.dat")
+    assert convcast.Sounding([1000, 900], [20, 10], [10, 5]).name == "<sounding built in memory>"
+    assert convcast.Sounding([1000, 900], [20, 10], [10, 5], name="mine").name == "mine"
+    assert convcast.Sounding.from_text("1000 20 10\n").name == "input.dat"
+    source = SOUNDINGS / "oun_19990504_00z" / "source.txt"
+    assert convcast.import_sounding(source).name == str(source)
+    assert convcast.import_sounding(source.read_bytes()).name == "<imported sounding>"
+    with pytest.raises(convcast.InputError, match=r"^mine: the sounding has 2 pressures, 1 temperatures"):
+        convcast.Sounding([1000, 900], [20], [10, 5], name="mine")
+    # The reading's notes stay with the sounding and come first among the run's.
+    with pytest.warns(UserWarning):
+        cut = convcast.Sounding.from_text("1000 20 10\n900 15 5\n850 x 1\n")
+    assert cut.notes == ('input.dat:3: found "x" where a number was expected; the sounding ends with the 2 '
+                         'levels before it',)
+    assert convcast.run(cut).notes[0] == cut.notes[0]
+    assert pickle.loads(pickle.dumps(cut)).notes == cut.notes
+
+
 @pytest.mark.parametrize("name,source,format", STORED_SOURCES, ids=[c[0] for c in STORED_SOURCES])
 def test_import_sounding_reads_every_format(name, source, format):
     if format == "ARM sonde netCDF" and not convcast.netcdf_supported():
@@ -117,5 +146,5 @@ def test_soundings_pickle():
     imported = convcast.import_sounding(SOUNDINGS / "oun_19990504_00z" / "source.txt")
     for s in (plain, imported, convcast.Sounding([], [], [])):
         back = pickle.loads(pickle.dumps(s))
-        assert back == s and back.source == s.source
+        assert back == s and back.source == s.source and back.name == s.name
         assert not back.pressure_hpa.flags.writeable

@@ -214,17 +214,22 @@ Sounding read_sounding(std::string_view text, std::vector<std::string>* notes, c
     sounding.pressure_hpa.assign(read.pressure_hpa.values().begin(), read.pressure_hpa.values().end());
     sounding.temperature_c.assign(read.temperature_c.values().begin(), read.temperature_c.values().end());
     sounding.dew_point_c.assign(read.dew_point_c.values().begin(), read.dew_point_c.values().end());
+    sounding.name = file_name;
     if (notes) {
-        // The remarks of the plain run on how the reading ended.
-        const std::string levels = std::to_string(read.level_count);
-        if (!end.at_end_of_file)
-            notes->push_back(file_name + ":" + std::to_string(end.line) + ": found " + quote_for_message(end.item) +
-                             " where a number was expected; the sounding ends with the " + levels + " levels before it");
-        else if (end.partial_level)
-            notes->push_back(file_name + ": the file ends inside a level (fewer than three numbers); the sounding "
-                             "ends with the " + levels + " complete levels");
+        // The remarks of the plain run on the reading, whose refusal of a
+        // decimal comma is a note here: the levels are the caller's to run or not.
+        if (std::string comma = convcast::decimal_comma_message(end, file_name); !comma.empty())
+            notes->push_back(std::move(comma));
+        for (std::string& note : sounding_read_notes(end, read.level_count, file_name))
+            notes->push_back(std::move(note));
     }
     return sounding;
+}
+
+std::string decimal_comma_message(std::string_view text, const std::string& file_name) {
+    SoundingReadEnd end;
+    (void)read_sounding_levels(text, &end);
+    return convcast::decimal_comma_message(end, file_name);
 }
 
 Sounding read_sounding_file(const std::string& path, std::vector<std::string>* notes) {
@@ -254,10 +259,10 @@ void write_sounding_file(const std::string& path, const Sounding& sounding) {
 
 namespace {
 
-ImportedSounding from_core(const convcast::ImportedSounding& imported) {
+ImportedSounding from_core(const convcast::ImportedSounding& imported, const std::string& name) {
     ImportedSounding result;
     result.input_dat = format_input_dat(imported);
-    result.sounding = read_sounding(result.input_dat);
+    result.sounding = read_sounding(result.input_dat, nullptr, name);
     result.format = std::string(format_name(imported.format));
     result.description = imported.description;
     result.sounding_number = imported.sounding_number;
@@ -279,7 +284,7 @@ convcast::ImportOptions to_core(const ImportOptions& options) {
 
 ImportedSounding import_sounding(std::string_view content, const ImportOptions& options) {
     try {
-        return from_core(convcast::import_sounding(content, to_core(options)));
+        return from_core(convcast::import_sounding(content, to_core(options)), "<imported sounding>");
     } catch (const ImportError& e) {
         throw InputError(e.what());
     }
@@ -290,8 +295,8 @@ ImportedSounding import_sounding_file(const std::string& path, const ImportOptio
     try {
         // The netCDF library reads a file from its path.
         if (detect_format(content) == SourceFormat::arm_netcdf)
-            return from_core(import_netcdf_file(path, to_core(options)));
-        return from_core(convcast::import_sounding(content, to_core(options)));
+            return from_core(import_netcdf_file(path, to_core(options)), path);
+        return from_core(convcast::import_sounding(content, to_core(options)), path);
     } catch (const ImportError& e) {
         throw InputError(path + ": " + e.what());
     }
@@ -338,12 +343,13 @@ Outcome from_core(RunOutcome outcome) {
 
 // The sounding's arrays as the core takes them, or the reason they cannot be.
 std::string sounding_fault(const Sounding& s) {
+    const std::string name = s.display_name();
     if (s.pressure_hpa.size() != s.temperature_c.size() || s.pressure_hpa.size() != s.dew_point_c.size())
-        return "input.dat: the sounding has " + std::to_string(s.pressure_hpa.size()) + " pressures, " +
+        return name + ": the sounding has " + std::to_string(s.pressure_hpa.size()) + " pressures, " +
                std::to_string(s.temperature_c.size()) + " temperatures and " + std::to_string(s.dew_point_c.size()) +
                " dew points; expected one of each per level";
     if (s.pressure_hpa.size() > static_cast<std::size_t>(std::numeric_limits<int>::max() / 2))
-        return "input.dat: the sounding has " + std::to_string(s.pressure_hpa.size()) + " levels, far too many";
+        return name + ": the sounding has " + std::to_string(s.pressure_hpa.size()) + " levels, far too many";
     for (std::size_t i = 0; i < s.pressure_hpa.size(); ++i) {
         const struct {
             const char* name;
@@ -352,7 +358,7 @@ std::string sounding_fault(const Sounding& s) {
                       {"dew point", s.dew_point_c[i]}};
         for (const auto& v : values)
             if (!std::isfinite(v.value))
-                return "input.dat: the sounding is unusable: level " + std::to_string(i + 1) + " has a " + v.name +
+                return name + ": the sounding is unusable: level " + std::to_string(i + 1) + " has a " + v.name +
                        " of " + number_text(v.value) + "; expected finite numbers";
     }
     return {};
@@ -466,6 +472,7 @@ Result run_checked(const Sounding& sounding, const Settings& settings, const Run
     }
     const convcast::Settings core_settings = to_core(settings);
     ForecastOptions forecast_options;
+    forecast_options.sounding_name = sounding.display_name();
     std::optional<TraceRecorder> recorder;
     if (options.trace_every > 0) {
         result.trace.emplace();
@@ -559,7 +566,7 @@ convcast::IndicesReport indices_of(const Sounding& sounding, const Settings* set
     try {
         convcast::validate_sounding(core, log);
     } catch (const convcast::RunStop& stop) {
-        throw InputError("input.dat: the sounding is unusable: " + std::string(stop.what()));
+        throw InputError(sounding.display_name() + ": the sounding is unusable: " + std::string(stop.what()));
     }
     if (!settings) return convcast::indices_report(core, nullptr, levels);
     const convcast::Settings core_settings = to_core(*settings);

@@ -73,7 +73,7 @@ void check_heights_rise(const ConditionedSounding& c, const std::string& file_na
         for (int i = 2; i <= c.level_count; ++i) hottest = std::max(hottest, c.temperature_c[i]);
         const std::string units_hint =
             hottest > max_air_temperature_c
-                ? "; the temperatures, up to " + number_text(hottest, 10) + " C, look like kelvin: input.dat takes " +
+                ? "; the temperatures, up to " + number_text(hottest, 10) + " C, look like kelvin; expected " +
                       "degrees Celsius (subtract 273.15)"
                 : std::string();
         throw RunStop(StopReason::input_error,

@@ -104,7 +104,7 @@ std::vector<std::string> unit_notes(const Sounding& s, const std::string& soundi
     if (s.pressure_hpa[1] > max_surface_pressure_hpa)
         notes.push_back(sounding_name + ": the lowest level's pressure is " + number_text(s.pressure_hpa[1]) +
                         " hPa, above " + number_text(max_surface_pressure_hpa) +
-                        " hPa, more than air at the ground has: the pressures look like Pa, and input.dat takes hPa");
+                        " hPa, more than air at the ground has: the pressures look like Pa; expected hPa");
     int hottest_t = 0, hottest_td = 0;
     for (int k = 1; k <= s.level_count; ++k) {
         if (s.temperature_c[k] > max_air_temperature_c &&
@@ -123,7 +123,7 @@ std::vector<std::string> unit_notes(const Sounding& s, const std::string& soundi
             found += (found.empty() ? "dew points up to " : " and dew points up to ") +
                      number_text(s.dew_point_c[hottest_td]) + " C (level " + std::to_string(hottest_td) + ")";
         notes.push_back(sounding_name + ": " + found + ", above " + number_text(max_air_temperature_c) +
-                        " C, hotter than any air: they look like kelvin, and input.dat takes degrees Celsius");
+                        " C, hotter than any air: they look like kelvin; expected degrees Celsius");
     }
     return notes;
 }
@@ -154,6 +154,50 @@ std::vector<std::string> adjustment_notes(const Settings& settings, double lowes
                         " hPa, adjusts the lowest 150 hPa ('--surface T,TD' sets both adjustments so)");
     }
     return notes;
+}
+
+std::string supersaturated_surface_fault(const Settings& settings, const SoundingTables& thinned,
+                                         const SoundingTables& adjusted) {
+    if (adjusted.level_count < 1 || !(adjusted.dew_point_c[1] > adjusted.temperature_c[1])) return {};
+    const double lowest_hpa = thinned.pressure_hpa[1];
+    const auto origin = [lowest_hpa](bool on, double top_hpa, const SettingField& value, const char* adjustment) {
+        if (on && lowest_hpa > top_hpa)
+            return "(" + std::string(value.name) + ", setting " + std::to_string(value.position) + ")";
+        return "(the sounding's own: the " + std::string(adjustment) + " adjustment leaves it)";
+    };
+    return "the low-level adjustments make the lowest level's dew point, " + number_text(adjusted.dew_point_c[1]) +
+           " C " +
+           origin(settings.td_adjust_on != 0, settings.td_adjust_top_hpa, setting_field(&Settings::td_surface_c),
+                  "dew-point") +
+           ", higher than its temperature, " + number_text(adjusted.temperature_c[1]) + " C " +
+           origin(settings.t_adjust_on != 0, settings.t_adjust_top_hpa, setting_field(&Settings::t_surface_c),
+                  "temperature") +
+           "; expected a dew point at or below the temperature, as '--surface T,TD' requires";
+}
+
+std::string sounding_top_note(const ConditionedSounding& sounding, const Settings& settings,
+                              const ForecastSummary& summary, const std::string& sounding_name) {
+    const int top = sounding.level_count;
+    if (top < 1) return {};
+    const double sounding_top_m = sounding.height_m[top];
+    const double model_top_m = (settings.nz - 1) * settings.dz_m;
+    if (!(sounding_top_m < model_top_m)) return {};
+    const auto km = [](double m) { return fixed_text(m / 1000, 2) + " km"; };
+    const std::string sounding_top = km(sounding_top_m) + " (" + number_text(sounding.pressure_hpa[top]) + " hPa)";
+    const std::string model_top = "the model's top at " + km(model_top_m) + " ((nz - 1) x dz_m = " +
+                                  std::to_string(settings.nz - 1) + " x " + number_text(settings.dz_m) + " m)";
+    const std::string continuation = "with the last level's temperature, " +
+                                     fixed_text(sounding.temperature_c[top], 1) +
+                                     " C (isothermal), and specific humidity, " +
+                                     number_text(sounding.specific_humidity[top] * 1000, 2) + " g/kg";
+    const double cloud_top_m = summary.max_top_height_km * 1000;
+    if (cloud_top_m >= sounding_top_m)
+        return sounding_name + ": the cloud top reached " + km(cloud_top_m) + ", at or above the sounding's top at " +
+               sounding_top + ": the forecast depends on air the sounding did not observe, continued up to " +
+               model_top + " " + continuation + "; a sounding that reaches higher is needed for a forecast to trust";
+    return sounding_name + ": the sounding ends at " + sounding_top + ", below " + model_top +
+           ": above it the environment is not observed but continued " + continuation + "; the cloud top, " +
+           km(cloud_top_m) + ", stayed below the sounding's top";
 }
 
 namespace {
@@ -206,6 +250,11 @@ void prepare(const Settings& settings, const Sounding& read, ErrorLog& log, cons
     const SoundingTables thinned = thin_sounding(sounding, settings);
     for (std::string& note : adjustment_notes(settings, thinned.pressure_hpa[1])) inputs.notes.push_back(std::move(note));
     const SoundingTables adjusted = adjust_low_levels(thinned, settings);
+    if (std::string fault = supersaturated_surface_fault(settings, thinned, adjusted); !fault.empty()) {
+        if (options.refuse_supersaturated_surface) throw RunStop(StopReason::input_error, "this run's settings: " + fault);
+        inputs.notes.push_back(options.settings_name + ": " + fault + "; the run goes on with supersaturated air at "
+                               "the ground");
+    }
     inputs.sounding = derive_humidity_and_heights(adjusted);
     const ConditionedSounding& conditioned = inputs.sounding;
     check_heights_rise(conditioned, options.sounding_name);
@@ -262,6 +311,9 @@ void run_stages(const Settings& settings, const Sounding& read, const ForecastOp
                          ", level " + std::to_string(non_finite->level) +
                          " (time step too long for the grid?); the report is not a forecast to trust";
     }
+    if (std::string note = sounding_top_note(conditioned, settings, result.summary, options.sounding_name);
+        !note.empty())
+        inputs.notes.push_back(std::move(note));
     result.report = forecast_report_bytes(result.summary);
 }
 

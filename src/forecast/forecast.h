@@ -45,6 +45,10 @@ struct ForecastOptions {
     // The names of the inputs in messages.
     std::string settings_name = "in_settings.dat";
     std::string sounding_name = "input.dat";
+    // Low-level adjustments that make the lowest level's dew point higher than
+    // its temperature end the run (values given for this run, as --surface
+    // refuses them) instead of being noted (values of a settings file).
+    bool refuse_supersaturated_surface = false;
 };
 
 // A warning entry of error.log, as data beside the log's bytes.
@@ -116,6 +120,22 @@ struct ModelInputs {
 // Notes on a temperature or dew-point adjustment that is on but changes no
 // level, its top pressure being at or above the lowest level's pressure.
 [[nodiscard]] std::vector<std::string> adjustment_notes(const Settings& settings, double lowest_pressure_hpa);
+
+// The note on a sounding that ends below the model's top, (nz - 1) x dz_m
+// above the lowest level: above its last level the environment profile is
+// continued to the model top at that level's temperature and specific
+// humidity (an isothermal layer no sounding observed). Said more strongly when
+// the cloud top of the run (`summary`) reached the sounding's top, so that the
+// result depends on that continuation. Empty when the sounding reaches the top.
+[[nodiscard]] std::string sounding_top_note(const ConditionedSounding& sounding, const Settings& settings,
+                                            const ForecastSummary& summary,
+                                            const std::string& sounding_name = "input.dat");
+
+// What is wrong when the low-level adjustments (`adjusted` from `thinned`)
+// make the lowest level's dew point higher than its temperature, each value
+// named by the setting or the sounding it comes from; empty when it is not.
+[[nodiscard]] std::string supersaturated_surface_fault(const Settings& settings, const SoundingTables& thinned,
+                                                       const SoundingTables& adjusted);
 
 // The forecast of `sounding` (as read from input.dat, before validation) with `settings`.
 [[nodiscard]] Forecast forecast(const Settings& settings, const Sounding& sounding,

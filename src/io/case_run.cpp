@@ -71,17 +71,6 @@ private:
     std::ofstream file_;
 };
 
-// The notes on how the reading of input.dat ended.
-void note_sounding_end(const SoundingReadEnd& end, const Sounding& sounding, std::vector<std::string>& notes) {
-    if (!end.at_end_of_file)
-        notes.push_back("input.dat:" + std::to_string(end.line) + ": found " + quote_for_message(end.item) +
-                        " where a number was expected; the sounding ends with the " +
-                        std::to_string(sounding.level_count) + " levels before it");
-    else if (end.partial_level)
-        notes.push_back("input.dat: the file ends inside a level (fewer than three numbers); the sounding "
-                        "ends with the " + std::to_string(sounding.level_count) + " complete levels");
-}
-
 void take_forecast(const Forecast& f, RunResult& result) {
     result.outcome = f.outcome;
     result.message = f.message;
@@ -119,6 +108,8 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
         const auto apply_choice = [&](double lowest_pressure_hpa) {
             result.changed_settings = choice.values_for(lowest_pressure_hpa);
             apply_assignments(settings, result.changed_settings);
+            for (std::string& note : idle_adjustment_notes(settings, result.changed_settings))
+                result.notes.push_back(std::move(note));
             result.settings = settings;
             check_model_settings(settings, settings_name);
         };
@@ -130,25 +121,44 @@ RunResult run_case(const std::filesystem::path& folder, const RunOptions& option
         result.sounding_digest = content_digest(sounding_text);
         SoundingReadEnd end;
         const Sounding sounding = read_sounding_levels(sounding_text, &end);
-        note_sounding_end(end, sounding, result.notes);
+        for (std::string& note : sounding_read_notes(end, sounding.level_count)) result.notes.push_back(std::move(note));
         result.sounding = sounding;
         if (choice.surface) apply_choice(lowest_level_pressure(sounding));
 
         ForecastOptions forecast_options = options;
         forecast_options.settings_name = settings_name;
+        // Surface values given for this run are refused as --surface refuses
+        // them; a settings file's own are noted.
+        for (const SettingAssignment& a : result.changed_settings)
+            forecast_options.refuse_supersaturated_surface |= is_low_level_adjustment(*a.field);
         const Forecast f = forecast(settings, sounding, forecast_options);
+        const std::size_t notes_before = result.notes.size();
         take_forecast(f, result);
-        try {
-            if (f.profile_built) write_run_file(folder / "fort.99", profile_trace_bytes(f.profile_trace));
-            if (f.has_report()) {
-                write_run_file(folder / "output.dat", f.report);
-                result.report_digest = content_digest(f.report);
+        if (const std::string comma = decimal_comma_message(end); !comma.empty() &&
+            (f.outcome == RunOutcome::completed || f.outcome == RunOutcome::unstable ||
+             f.outcome == RunOutcome::input_error)) {
+            // The numbers read are not those the file means: the run is
+            // refused whatever they gave, its log entries kept as they are,
+            // and the forecast's notes on those numbers dropped.
+            result.notes.resize(notes_before);
+            result.outcome = RunOutcome::input_error;
+            result.message = comma + (f.outcome == RunOutcome::input_error
+                                          ? " (read so: " + f.message + ")"
+                                          : "; no forecast is made of the numbers so read");
+            log.write(f.log_entries);
+        } else {
+            try {
+                if (f.profile_built) write_run_file(folder / "fort.99", profile_trace_bytes(f.profile_trace));
+                if (f.has_report()) {
+                    write_run_file(folder / "output.dat", f.report);
+                    result.report_digest = content_digest(f.report);
+                }
+            } catch (const RunStop&) {
+                log.write(f.log_entries);  // no completion line: the run did not reach its end
+                throw;
             }
-        } catch (const RunStop&) {
-            log.write(f.log_entries);  // no completion line: the run did not reach its end
-            throw;
+            log.write(error_log_bytes(f));
         }
-        log.write(error_log_bytes(f));
     } catch (const RunStop& stop) {
         result.outcome = stop.reason() == StopReason::input_error ? RunOutcome::input_error : RunOutcome::file_error;
         result.message = stop.what();

@@ -1,5 +1,6 @@
 #include "io/settings_files.h"
 
+#include <algorithm>
 #include <stdexcept>
 
 #include "common/number_reader.h"
@@ -48,6 +49,40 @@ std::vector<SettingAssignment> adjustment_of_varied(const SettingAssignment& var
     if (varied.field == &setting_field(&Settings::td_surface_c))
         return {value(&Settings::td_adjust_on, 1), value(&Settings::td_adjust_top_hpa, top)};
     return {};
+}
+
+bool is_low_level_adjustment(const SettingField& field) {
+    for (const SettingAssignment& a : surface_assignments({}, 0))
+        if (a.field == &field) return true;
+    return false;
+}
+
+std::vector<std::string> idle_adjustment_notes(const Settings& settings, const std::vector<SettingAssignment>& given) {
+    struct Adjustment {
+        const SettingField& on;
+        const char* what;
+        std::vector<const SettingField*> values;
+    };
+    const Adjustment adjustments[] = {
+        {setting_field(&Settings::t_adjust_on), "temperature",
+         {&setting_field(&Settings::t_surface_c), &setting_field(&Settings::t_adjust_top_hpa)}},
+        {setting_field(&Settings::td_adjust_on), "dew-point",
+         {&setting_field(&Settings::td_surface_c), &setting_field(&Settings::td_adjust_top_hpa)}},
+    };
+    std::vector<std::string> notes;
+    for (const Adjustment& a : adjustments) {
+        if (setting_value(settings, a.on) != 0) continue;
+        std::string values;
+        for (const SettingAssignment& g : given)
+            if (std::find(a.values.begin(), a.values.end(), g.field) != a.values.end())
+                values += (values.empty() ? "" : ", ") + std::string(g.field->name) + "=" + g.text;
+        if (!values.empty())
+            notes.push_back(values + ": the " + a.what + " adjustment is off (setting " +
+                            std::to_string(a.on.position) + ", " + std::string(a.on.name) +
+                            " = 0), so this changes nothing; --set " + std::string(a.on.name) +
+                            "=1 or '--surface T,TD' turns it on");
+    }
+    return notes;
 }
 
 std::vector<SettingAssignment> SettingsChoice::values_for(double lowest_pressure_hpa) const {

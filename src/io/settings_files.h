@@ -35,6 +35,16 @@ inline constexpr double surface_adjustment_depth_hpa = 150;
 [[nodiscard]] std::vector<SettingAssignment> surface_assignments(const SurfaceValues& surface,
                                                                  double lowest_pressure_hpa);
 
+// True for the six settings that --surface sets (the two low-level adjustments:
+// switch, surface value and top pressure of each).
+[[nodiscard]] bool is_low_level_adjustment(const SettingField& field);
+
+// Notes on values given for this run to a surface value or top pressure of an
+// adjustment that is off in `settings` (the settings the run uses), so that
+// they change nothing.
+[[nodiscard]] std::vector<std::string> idle_adjustment_notes(const Settings& settings,
+                                                             const std::vector<SettingAssignment>& given);
+
 // Where the settings of a run come from and what the command line changes in
 // them. Applied in memory: no settings file is rewritten.
 struct SettingsChoice {

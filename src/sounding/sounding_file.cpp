@@ -8,6 +8,41 @@
 
 namespace convcast {
 
+namespace {
+
+// The first of the line's first three blank-separated items when each of them
+// is a number with a decimal comma or a number without one, and one at least
+// has a comma between digits ("962,00 31,60 23,00"); empty otherwise. Items
+// separated by commas alone ("1000,25,20", "1000, 25, 20") are no such line.
+std::string_view decimal_comma_item(std::string_view line) {
+    std::string_view first_with_comma;
+    std::size_t i = 0;
+    for (int item = 0; item < 3; ++item) {
+        while (i < line.size() && is_blank(line[i])) ++i;
+        const std::size_t start = i;
+        while (i < line.size() && !is_blank(line[i])) ++i;
+        const std::string_view token = line.substr(start, i - start);
+        if (token.empty()) return {};
+        const std::size_t comma = token.find(',');
+        double value = 0;
+        if (comma == std::string_view::npos) {
+            if (!parse_real(token, value)) return {};
+            continue;
+        }
+        const bool between_digits = comma > 0 && comma + 1 < token.size() && token[comma - 1] >= '0' &&
+                                    token[comma - 1] <= '9' && token[comma + 1] >= '0' && token[comma + 1] <= '9';
+        std::string pointed(token);
+        pointed[comma] = '.';
+        if (!between_digits || token.find_first_of(",.", comma + 1) != std::string_view::npos ||
+            token.find('.') != std::string_view::npos || !parse_real(pointed, value))
+            return {};
+        if (first_with_comma.empty()) first_with_comma = token;
+    }
+    return first_with_comma;
+}
+
+}  // namespace
+
 Sounding read_sounding_levels(std::string_view content, SoundingReadEnd* end) {
     const std::vector<TextLine> lines = split_lines(content);
     std::vector<SoundingLevel> levels;
@@ -20,6 +55,12 @@ Sounding read_sounding_levels(std::string_view content, SoundingReadEnd* end) {
         // A level starts at the beginning of a line and may take the lines after it.
         while (found < 3 && line < lines.size()) {
             const TextLine& current = lines[line++];
+            if (stop.decimal_comma_line == 0) {
+                if (const std::string_view item = decimal_comma_item(current.text); !item.empty()) {
+                    stop.decimal_comma_line = current.number;
+                    stop.decimal_comma_item = std::string(item);
+                }
+            }
             for (std::string_view item : split_items(current.text)) {
                 if (!parse_real(item, values[found])) {
                     stop.at_end_of_file = false;
@@ -48,6 +89,31 @@ Sounding read_sounding_levels(std::string_view content, SoundingReadEnd* end) {
     }
     if (end) *end = stop;
     return sounding;
+}
+
+std::string decimal_comma_message(const SoundingReadEnd& end, const std::string& file_name) {
+    if (end.decimal_comma_line == 0) return {};
+    const std::string& item = end.decimal_comma_item;
+    const std::size_t comma = item.find(',');
+    std::string pointed = item;
+    pointed[comma] = '.';
+    return file_name + ":" + std::to_string(end.decimal_comma_line) + ": found " + quote_for_message(item) +
+           ", a number with a decimal comma; a decimal point is expected (" + pointed +
+           "): blanks and commas both separate the numbers of a sounding file, so " + quote_for_message(item) +
+           " reads as the two numbers " + item.substr(0, comma) + " and " + item.substr(comma + 1);
+}
+
+std::vector<std::string> sounding_read_notes(const SoundingReadEnd& end, int level_count,
+                                             const std::string& file_name) {
+    std::vector<std::string> notes;
+    const std::string levels = std::to_string(level_count);
+    if (!end.at_end_of_file)
+        notes.push_back(file_name + ":" + std::to_string(end.line) + ": found " + quote_for_message(end.item) +
+                        " where a number was expected; the sounding ends with the " + levels + " levels before it");
+    else if (end.partial_level)
+        notes.push_back(file_name + ": the file ends inside a level (fewer than three numbers); the sounding ends "
+                        "with the " + levels + " complete levels");
+    return notes;
 }
 
 void validate_sounding(const Sounding& s, ErrorLog& log, std::vector<SoundingWarning>* warnings) {

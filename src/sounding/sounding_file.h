@@ -17,12 +17,27 @@ struct SoundingReadEnd {
     int line = 0;                // line of that item
     std::string item;            // the item
     bool partial_level = false;  // the file ended inside a level
+    // The first line read whose numbers are written with decimal commas
+    // ("962,00 31,60 23,00"), which the reading takes as separators; 0: none.
+    int decimal_comma_line = 0;
+    std::string decimal_comma_item;  // its first number with a comma ("962,00")
 };
+
+// The notes on how the reading of `file_name` ended (an item that is not a
+// number, a level cut short), `level_count` levels having been read.
+[[nodiscard]] std::vector<std::string> sounding_read_notes(const SoundingReadEnd& end, int level_count,
+                                                           const std::string& file_name = "input.dat");
+
+// "input.dat:1: found \"962,00\", a number with a decimal comma; a decimal
+// point is expected ...", or empty when the reading found no decimal comma.
+[[nodiscard]] std::string decimal_comma_message(const SoundingReadEnd& end, const std::string& file_name = "input.dat");
 
 // Reads levels one after the other until a level cannot be read: the end of
 // the file before its third number, or an item that is not a number. Each
 // level starts on a new line; a level may run on over the following lines;
-// whatever follows the third number on its line is ignored.
+// whatever follows the third number on its line is ignored. Blanks and
+// commas both separate numbers, so "962,00" is read as 962 and 0; a line of
+// three numbers written so is remembered in `end`.
 [[nodiscard]] Sounding read_sounding_levels(std::string_view content, SoundingReadEnd* end = nullptr);
 
 // A warning entry of the validation, as data: what it is about and where.

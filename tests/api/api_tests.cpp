@@ -144,21 +144,81 @@ TEST(ApiRun, LogEntriesAreTheErrorLogsInUtf8) {
     }
 }
 
+// Messages and notes name the sounding as it came: its file, the caller's
+// name, or as built in memory; the notes found before a stop are kept.
+TEST(ApiRun, MessagesAndNotesNameTheSoundingsSource) {
+    const fs::path file = convcast::testing::soundings_dir() / "oun_19970617_00z" / "input.dat";
+    api::Sounding pascals = api::read_sounding_file(file.string());
+    for (double& p : pascals.pressure_hpa) p *= 100;
+    std::swap(pascals.pressure_hpa[1], pascals.pressure_hpa[2]);  // and out of order
+    const struct {
+        const char* name;
+        std::string given;  // the sounding's name; empty: none
+        std::string shown;  // how messages name it
+    } cases[] = {
+        {"read from a file", file.string(), file.string()},
+        {"named by the caller", "OUN 1997-06-17 00Z", "OUN 1997-06-17 00Z"},
+        {"built in memory", "", "<sounding built in memory>"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        api::Sounding s = pascals;
+        s.name = c.given;
+        const api::Result result = api::run(s, api::Settings());
+        EXPECT_EQ(result.outcome, api::Outcome::input_error);
+        EXPECT_THAT(result.message, StartsWith(c.shown + ": the sounding is unusable: the pressure does not decrease"));
+        ASSERT_EQ(result.notes.size(), 1u);
+        EXPECT_THAT(result.notes[0], StartsWith(c.shown + ": the lowest level's pressure is 96200 hPa"));
+        EXPECT_THAT(result.notes[0], HasSubstr("the pressures look like Pa; expected hPa"));
+    }
+    EXPECT_EQ(api::run(api::Sounding{{1000, 900}, {20, 10}, {10}, {}}, api::Settings()).message,
+              "<sounding built in memory>: the sounding has 2 pressures, 2 temperatures and 1 dew points; expected one "
+              "of each per level");
+
+    const std::string source = convcast::testing::slurp(convcast::testing::soundings_dir() / "oun_19990504_00z" / "source.txt");
+    EXPECT_EQ(api::import_sounding(source).sounding.name, "<imported sounding>");
+    const fs::path source_file = convcast::testing::soundings_dir() / "oun_19990504_00z" / "source.txt";
+    EXPECT_EQ(api::import_sounding_file(source_file.string()).sounding.name, source_file.string());
+    EXPECT_EQ(api::read_sounding("1000 20 10\n", nullptr, "mine.dat").name, "mine.dat");
+    // Equal levels are equal soundings, whatever their names.
+    EXPECT_EQ(api::read_sounding("1000 20 10\n", nullptr, "a"), api::read_sounding("1000 20 10\n", nullptr, "b"));
+}
+
+TEST(ApiRun, ASoundingThatEndsLowIsNotedAndADecimalCommaWhenRead) {
+    // The Norman sounding up to 500 hPa: the cloud reaches above its top.
+    std::vector<std::string> notes;
+    api::Sounding cut = api::read_sounding(
+        "962 31.6 23\n850 19.4 18.9\n700 8.4 1.4\n500 -9.5 -33.5\n", &notes, "cut.dat");
+    EXPECT_TRUE(notes.empty());
+    const api::Result result = api::run(cut, api::Settings());
+    ASSERT_EQ(result.outcome, api::Outcome::completed) << result.message;
+    ASSERT_EQ(result.notes.size(), 1u);
+    EXPECT_THAT(result.notes[0], StartsWith("cut.dat: the cloud top reached "));
+    EXPECT_THAT(result.notes[0], HasSubstr("at or above the sounding's top at"));
+
+    (void)api::read_sounding("962,00 31,60 23,00\n", &notes, "comma.dat");
+    ASSERT_EQ(notes.size(), 1u);
+    EXPECT_THAT(notes[0], StartsWith("comma.dat:1: found \"962,00\", a number with a decimal comma; a decimal point "
+                                     "is expected (962.00)"));
+}
+
 TEST(ApiRun, AnUnusableSoundingGivesTheProgramsMessage) {
     api::Sounding s = sounding_of("oun_19970617_00z");
     s.pressure_hpa[2] = s.pressure_hpa[0] + 10;  // level 3 above level 1's pressure
     const api::Result result = api::run(s, api::Settings());
     EXPECT_EQ(result.outcome, api::Outcome::input_error);
     EXPECT_EQ(api::exit_status(result.outcome), 2);
-    EXPECT_THAT(result.message, StartsWith("input.dat: the sounding is unusable: the pressure does not decrease"));
+    EXPECT_THAT(result.message, StartsWith(s.name + ": the sounding is unusable: the pressure does not decrease"));
     EXPECT_FALSE(result.log_entries.empty());
     EXPECT_TRUE(result.report_bytes.empty());
     EXPECT_FALSE(result.has_report());
 
     // The same sounding through the core, as the plain run gives it.
     const convcast::Sounding core = convcast::read_sounding_levels(api::sounding_file_text(s));
+    convcast::ForecastOptions options;
+    options.sounding_name = s.name;
     const convcast::Forecast f =
-        convcast::forecast(convcast::read_settings(example_settings_bytes()), core);
+        convcast::forecast(convcast::read_settings(example_settings_bytes()), core, options);
     EXPECT_EQ(result.message, f.message);
 
     api::Sounding uneven = sounding_of("oun_19970617_00z");

@@ -10,6 +10,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <fcntl.h>
 #include <string>
@@ -288,10 +289,69 @@ TEST(SurfaceValues, TakeEffectAtDenverWhereTheAdjustmentTo850HectopascalsChanges
 
     const ProgramRun s = convcast(surface.path(), {"--surface=33,12"}, surface.path());
     ASSERT_EQ(s.status, 0) << s.err;
-    EXPECT_THAT(s.err, Not(HasSubstr("note:")));
+    EXPECT_THAT(s.err, Not(HasSubstr("adjustment is on")));
     EXPECT_THAT(s.err, HasSubstr("t_adjust_top_hpa=688.0"));
     EXPECT_NE(slurp(surface / "output.dat"), slurp(plain / "output.dat"));
     EXPECT_NE(slurp(surface / "fort.99"), slurp(plain / "fort.99"));
+}
+
+// A dew point above the temperature at the ground: given for this run, it is
+// refused as --surface refuses it; a settings file's own is noted, and the run
+// keeps its files. The sounding (Norman) has 31.6 C and 23 C at 962 hPa.
+TEST(SurfaceValues, ADewPointAboveTheTemperatureIsRefusedWhenGivenAndNotedInAFile) {
+    const std::string supersaturated =
+        testing::settings_text({{5, "1"}, {6, "20.0"}, {8, "1"}, {9, "25.0"}});  // the tops at 850 hPa
+    const std::string refused = "this run's settings: the low-level adjustments make the lowest level's dew point, ";
+    const std::string noted = "convcast: note: in_settings.dat: the low-level adjustments make the lowest level's "
+                              "dew point, 25 C (td_surface_c, setting 9), higher than its temperature, 20 C "
+                              "(t_surface_c, setting 6); expected a dew point at or below the temperature, as "
+                              "'--surface T,TD' requires; the run goes on with supersaturated air at the ground\n";
+    const struct {
+        const char* name;
+        std::string settings;
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+    } cases[] = {
+        {"--set, both adjustments", testing::settings_text(),
+         {"--set", "t_adjust_on=1", "--set", "td_adjust_on=1", "--set", "t_surface_c=20", "--set", "td_surface_c=25"},
+         2, "convcast: " + refused + "25 C (td_surface_c, setting 9), higher than its temperature, 20 C (t_surface_c, "
+            "setting 6); expected a dew point at or below the temperature, as '--surface T,TD' requires\n"},
+        {"--set, the temperature alone", testing::settings_text(),
+         {"--set", "t_adjust_on=1", "--set", "t_surface_c=20"}, 2,
+         refused + "23 C (the sounding's own: the dew-point adjustment leaves it), higher than its temperature, 20 C "
+                   "(t_surface_c, setting 6)"},
+        {"--set after --surface", testing::settings_text(), {"--surface", "30,20", "--set", "td_surface_c=35"}, 2,
+         refused + "35 C (td_surface_c, setting 9), higher than its temperature, 30 C"},
+        {"--set on a file's adjustments", testing::settings_text({{5, "1"}, {8, "1"}}), {"--set", "td_surface_c=32"},
+         2, refused + "32 C (td_surface_c, setting 9), higher than its temperature, 25 C (t_surface_c, setting 6)"},
+        {"the settings file", supersaturated, {}, 0, noted},
+        {"--settings FILE", testing::settings_text(), {"--settings", "supersaturated.dat"}, 0,
+         "convcast: note: supersaturated.dat: the low-level adjustments make the lowest level's dew point, 25 C"},
+        {"the file, another value given", supersaturated, {"--set", "cloud_radius_m=2500"}, 0, noted},
+        {"--set with the adjustments off", testing::settings_text(), {"--set", "t_surface_c=20", "--set",
+                                                                      "td_surface_c=25"}, 0,
+         "convcast: note: t_surface_c=20: the temperature adjustment is off (setting 5, t_adjust_on = 0), so this "
+         "changes nothing; --set t_adjust_on=1 or '--surface T,TD' turns it on\nconvcast: note: td_surface_c=25: the "
+         "dew-point adjustment is off (setting 8, td_adjust_on = 0), so this changes nothing"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchDir dir;
+        make_case(dir.path(), "oun_19970617_00z");
+        spit(dir / "in_settings.dat", c.settings);
+        spit(dir / "supersaturated.dat", supersaturated);
+        const ProgramRun run = convcast(dir.path(), c.args, dir.path());
+        EXPECT_EQ(run.status, c.status) << run.err;
+        EXPECT_THAT(run.err, HasSubstr(c.err));
+        if (c.status == 0) {
+            EXPECT_EQ(slurp(dir / "error.log"), to_cp1251("Расчет окончен.\r\n"));
+        } else {
+            EXPECT_EQ(run.out, "");
+            EXPECT_FALSE(fs::exists(dir / "output.dat"));
+            EXPECT_FALSE(fs::exists(dir / "fort.99"));
+        }
+    }
 }
 
 TEST(Console, EveryMendedMessageReachesTheConsole) {
@@ -304,6 +364,8 @@ TEST(Console, EveryMendedMessageReachesTheConsole) {
         pascals += std::to_string(p * 100) + " " + std::to_string(t) + " " + std::to_string(td) + "\n";
     }
     hot = "1000 55 52\n900 52 10\n800 5 -5\n700 -5 -15\n500 -20 -40\n";
+    std::string comma_decimals = oun;
+    std::replace(comma_decimals.begin(), comma_decimals.end(), '.', ',');
     std::string many;
     for (int i = 0; i < 1200; ++i)
         many += std::to_string(999.0 - i * 0.75) + " " + std::to_string(20 - i * 0.01) + " " +
@@ -325,16 +387,20 @@ TEST(Console, EveryMendedMessageReachesTheConsole) {
           "point (level 1) (above 50 C or below -100 C)\n"}},
         {"pascals", pascals, testing::settings_text(), 0,
          {"convcast: note: input.dat: the lowest level's pressure is 96200 hPa, above 1100 hPa, more than air at the "
-          "ground has: the pressures look like Pa, and input.dat takes hPa\n"}},
+          "ground has: the pressures look like Pa; expected hPa\n"}},
         {"kelvin", kelvin, testing::settings_text(), 2,
          {"convcast: note: input.dat: temperatures up to 304.75 C (level 1) and dew points up to 296.15 C (level 1), "
           "above 60 C, hotter than any air: they look like kelvin",
-          "look like kelvin: input.dat takes degrees Celsius (subtract 273.15)\n",
+          "look like kelvin; expected degrees Celsius (subtract 273.15)\n",
           "convcast: note: input.dat: 78 warnings in error.log: 39 strange temperatures (levels 1-39), 39 strange dew "
           "points (levels 1-39)"}},
         {"decimal comma", oun, testing::settings_text({{33, "3000,5"}}), 0,
          {"convcast: note: in_settings.dat:99: entry 33 (cloud_radius_m): \"3000,5\" is read as 3000: a comma ends "
           "the value (a decimal fraction takes a point: 3000.5)\n"}},
+        {"decimal commas in input.dat", comma_decimals, testing::settings_text(), 2,
+         {"convcast: input.dat:1: found \"962,00\", a number with a decimal comma; a decimal point is expected "
+          "(962.00): blanks and commas both separate the numbers of a sounding file, so \"962,00\" reads as the two "
+          "numbers 962 and 00 (read so: input.dat: the sounding is unusable: "}},
         {"too many levels, thinning off", many, testing::settings_text({{3, "0"}}), 2,
          {"convcast: input.dat: the sounding keeps 1200 levels and thinning is off; at most 40 are allowed: turn "
           "thinning on (setting 3, thinning_on = 1) or raise its step (setting 4, thinning_min_dp_hpa) (the entry is "
@@ -351,6 +417,71 @@ TEST(Console, EveryMendedMessageReachesTheConsole) {
         const ProgramRun run = convcast(dir.path(), {}, dir.path());
         EXPECT_EQ(run.status, c.status) << run.err;
         for (const std::string& part : c.err) EXPECT_THAT(run.err, HasSubstr(part));
+    }
+}
+
+// The levels of a sounding at or below `top_hpa` (lines of "p t td" with p >= top_hpa).
+std::string cut_at(const std::string& sounding, double top_hpa) {
+    std::string kept;
+    for (const std::string& line : lines_of(sounding))
+        if (std::stod(line) >= top_hpa) kept += line + "\n";
+    return kept;
+}
+
+// A sounding that ends below the model's top is said on the console, never in
+// the files: more strongly when the cloud reached the sounding's top. The
+// heights are those of the sources (Oklahoma: 500 hPa at 5780 m, the ground at
+// 357 m, 100 hPa at 16500 m; Lindenberg: 300 hPa at 9353.4 m, the first level at 112.1 m).
+TEST(SoundingTop, BelowTheModelsTopIsSaidOnTheConsoleAndNotInTheFiles) {
+    const std::string oun = slurp(sounding_source("oun_19970617_00z", "input.dat"));
+    const fs::path lindenberg = testing::source_dir() / "tests" / "data" / "formats" / "bufr" /
+                                "VerticalSoundings_Radiosonde.buf";
+    const struct {
+        const char* name;
+        std::string sounding;  // input.dat, or empty: imported from `source`
+        fs::path source;
+        std::vector<std::string> args;
+        std::string report_top;      // the report's cloud top
+        std::string note;            // the note's start, after "convcast: note: input.dat: "; empty: none
+        std::string note_continues;  // further on in it
+    } cases[] = {
+        {"the whole sounding", oun, {}, {}, "14.2", "", ""},
+        {"cut at 500 hPa", cut_at(oun, 500), {}, {}, "7.6",
+         "the cloud top reached 7.60 km, at or above the sounding's top at 5.42 km (500 hPa): the forecast depends "
+         "on air the sounding did not observe, continued up to the model's top at 16.00 km ((nz - 1) x dz_m = 80 x "
+         "200 m) with the last level's temperature, -9.5 C (isothermal)",
+         "a sounding that reaches higher is needed"},
+        {"cut at 500 hPa, a column of 5 km", cut_at(oun, 500), {}, {"--set", "nz=26"}, "5.0", "", ""},
+        {"the whole sounding, a column of 20 km", oun, {}, {"--set", "nz=101"}, "14.2",
+         "the sounding ends at 16.14 km (100 hPa), below the model's top at 20.00 km ((nz - 1) x dz_m = 100 x 200 m)",
+         "the cloud top, 14.20 km, stayed below the sounding's top"},
+        {"Lindenberg, to 300 hPa", "", lindenberg, {}, "3.0",
+         "the sounding ends at 9.24 km (300 hPa), below the model's top at 16.00 km",
+         "above it the environment is not observed but continued with the last level's temperature, -38.3 C "
+         "(isothermal), and specific humidity"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.sounding.empty() && !bufr_supported()) continue;
+        ScratchDir dir;
+        spit(dir / "in_settings.dat", testing::settings_text());
+        if (c.sounding.empty())
+            ASSERT_EQ(convcast(dir.path(), {"import", c.source.string()}, dir.path()).status, 0);
+        else
+            spit(dir / "input.dat", c.sounding);
+        const ProgramRun run = convcast(dir.path(), c.args, dir.path());
+        ASSERT_EQ(run.status, 0) << run.err;
+        if (c.note.empty()) {
+            EXPECT_THAT(run.err, Not(HasSubstr("top"))) << run.err;
+        } else {
+            EXPECT_THAT(run.err, HasSubstr("convcast: note: input.dat: " + c.note)) << run.err;
+            EXPECT_THAT(run.err, HasSubstr(c.note_continues));
+        }
+        // The files are the plain run's: the report, and a log of the completion line alone.
+        EXPECT_THAT(cp1251_to_utf8(slurp(dir / "output.dat")),
+                    StartsWith("Максимальное значение высоты верхней границы облака: " +
+                               std::string(c.report_top.size() == 3 ? " " : "") + c.report_top + " км"));
+        EXPECT_EQ(slurp(dir / "error.log"), to_cp1251("Расчет окончен.\r\n"));
     }
 }
 

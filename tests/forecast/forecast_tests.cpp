@@ -164,6 +164,73 @@ TEST(AdjustmentNotes, TheNoteNamesTheSettingsAndTheirValues) {
     EXPECT_THAT(dew[0], HasSubstr("1000 hPa (setting 10, td_adjust_top_hpa)"));
 }
 
+// A sounding of two levels, the top at `top_m` and 300 hPa, -40 C, 0.25 g/kg.
+ConditionedSounding two_levels(double top_m) {
+    ConditionedSounding s(2);
+    s.height_m[1] = 0;
+    s.height_m[2] = top_m;
+    s.pressure_hpa[1] = 1000;
+    s.pressure_hpa[2] = 300;
+    s.temperature_c[2] = -40;
+    s.specific_humidity[2] = 0.00025;
+    return s;
+}
+
+TEST(SoundingTopNote, SaysWhereTheSoundingEndsBelowTheModelsTopAndWhetherTheCloudReachedIt) {
+    Settings settings = example_settings();  // 81 levels of 200 m: the top at 16 km
+    const struct {
+        const char* name;
+        double sounding_top_m;
+        double cloud_top_km;
+        int nz;
+        std::string note;
+    } cases[] = {
+        {"above the model's top", 16000.5, 15.9, 81, ""},
+        {"at the model's top", 16000, 16.0, 81, ""},
+        {"below it, the cloud lower", 9000, 8.9, 81,
+         "case 1: the sounding ends at 9.00 km (300 hPa), below the model's top at 16.00 km ((nz - 1) x dz_m = 80 x "
+         "200 m): above it the environment is not observed but continued with the last level's temperature, -40.0 C "
+         "(isothermal), and specific humidity, 0.25 g/kg; the cloud top, 8.90 km, stayed below the sounding's top"},
+        {"below it, the cloud as high", 9000, 9.0, 81,
+         "case 1: the cloud top reached 9.00 km, at or above the sounding's top at 9.00 km (300 hPa): the forecast "
+         "depends on air the sounding did not observe, continued up to the model's top at 16.00 km ((nz - 1) x dz_m "
+         "= 80 x 200 m) with the last level's temperature, -40.0 C (isothermal), and specific humidity, 0.25 g/kg; a "
+         "sounding that reaches higher is needed for a forecast to trust"},
+        {"below a column of 10 levels", 1500, 0, 10,
+         "case 1: the sounding ends at 1.50 km (300 hPa), below the model's top at 1.80 km ((nz - 1) x dz_m = 9 x 200 "
+         "m): above it the environment is not observed but continued with the last level's temperature, -40.0 C "
+         "(isothermal), and specific humidity, 0.25 g/kg; the cloud top, 0.00 km, stayed below the sounding's top"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        settings.nz = c.nz;
+        ForecastSummary summary;
+        summary.max_top_height_km = c.cloud_top_km;
+        EXPECT_EQ(sounding_top_note(two_levels(c.sounding_top_m), settings, summary, "case 1"), c.note);
+    }
+}
+
+TEST(SoundingTopNote, AForecastOfASoundingThatEndsLowCarriesItAndKeepsItsFiles) {
+    const Sounding whole = observed("oun_19970617_00z");
+    int levels = 0;
+    while (whole.pressure_hpa[levels + 1] >= 500) ++levels;
+    Sounding cut(levels);
+    for (int k = 1; k <= levels; ++k) {
+        cut.pressure_hpa[k] = whole.pressure_hpa[k];
+        cut.temperature_c[k] = whole.temperature_c[k];
+        cut.dew_point_c[k] = whole.dew_point_c[k];
+    }
+    ForecastOptions options;
+    options.sounding_name = "cut.dat";
+    const Forecast f = forecast(example_settings(), cut, options);
+    ASSERT_EQ(f.outcome, RunOutcome::completed) << f.message;
+    ASSERT_EQ(f.notes.size(), 1u);
+    EXPECT_THAT(f.notes[0], ::testing::StartsWith("cut.dat: the cloud top reached 7.60 km, at or above the sounding's "
+                                                  "top at 5.42 km (500 hPa)"));
+    EXPECT_EQ(f.log_entries, "");
+    EXPECT_TRUE(forecast(example_settings(), whole).notes.empty());
+}
+
 TEST(LogWarnings, TheWarningEntriesComeAsDataBesideTheUnchangedBytes) {
     // Level 1 hot, level 3 a dew point far too low, levels 4 and 5 both too cold.
     const Sounding s = sounding_of({{1000, 55, 20},
@@ -274,19 +341,19 @@ TEST(UnitNotes, ValuesThatCannotBeHectopascalsAndCelsiusAreNamed) {
         {"hPa and C", oun, {}},
         {"Pa", changed(oun, 100, 0),
          {"input.dat: the lowest level's pressure is 96200 hPa, above 1100 hPa, more than air at the ground has: "
-          "the pressures look like Pa, and input.dat takes hPa"}},
+          "the pressures look like Pa; expected hPa"}},
         {"kelvin", changed(oun, 1, 273.15),
          {"input.dat: temperatures up to 304.75 C (level 1) and dew points up to 296.15 C (level 1), above 60 C, "
-          "hotter than any air: they look like kelvin, and input.dat takes degrees Celsius"}},
+          "hotter than any air: they look like kelvin; expected degrees Celsius"}},
         {"1100 hPa, 60 C: still air", sounding_of({{1100, 60, 20}, {900, 10, 5}}), {}},
         {"just above", sounding_of({{1100.5, 60.5, 20}, {900, 10, 5}}),
          {"input.dat: the lowest level's pressure is 1100.5 hPa, above 1100 hPa, more than air at the ground has: "
-          "the pressures look like Pa, and input.dat takes hPa",
-          "input.dat: temperatures up to 60.5 C (level 1), above 60 C, hotter than any air: they look like kelvin, "
-          "and input.dat takes degrees Celsius"}},
+          "the pressures look like Pa; expected hPa",
+          "input.dat: temperatures up to 60.5 C (level 1), above 60 C, hotter than any air: they look like kelvin; "
+          "expected degrees Celsius"}},
         {"a dew point alone", sounding_of({{1000, 20, 10}, {900, 10, 61}}),
-         {"input.dat: dew points up to 61 C (level 2), above 60 C, hotter than any air: they look like kelvin, and "
-          "input.dat takes degrees Celsius"}},
+         {"input.dat: dew points up to 61 C (level 2), above 60 C, hotter than any air: they look like kelvin; "
+          "expected degrees Celsius"}},
         {"no levels", Sounding(0), {}},
     };
     for (const auto& c : cases) {
@@ -306,7 +373,7 @@ TEST(UnitNotes, APascalSoundingRunsWithTheNoteAndAKelvinOneStopsWithAHint) {
     EXPECT_EQ(k.outcome, RunOutcome::input_error);
     EXPECT_EQ(notes_with(k, "look like kelvin").size(), 1u);
     EXPECT_THAT(k.message, HasSubstr("expected a height that rises with falling pressure"));
-    EXPECT_THAT(k.message, HasSubstr("; the temperatures, up to 304.75 C, look like kelvin: input.dat takes degrees "
+    EXPECT_THAT(k.message, HasSubstr("; the temperatures, up to 304.75 C, look like kelvin; expected degrees "
                                      "Celsius (subtract 273.15)"));
 }
 

@@ -12,6 +12,7 @@ namespace convcast {
 namespace {
 
 using ::testing::HasSubstr;
+using ::testing::StartsWith;
 using testing::ScratchDir;
 using testing::slurp;
 using testing::spit;
@@ -82,6 +83,17 @@ TEST(RunDriver, BadInputStopsTheRunAndRenamesTheEarlierReport) {
          entry("ОШИБКА. После прореживания осталось слишком много уровней зондирования.",
                "Уровней:  78 допустимо не более 40; увеличьте минимальный шаг прореживания по давлению."),
          "at most 40"},
+        // Decimal commas: the log as the numbers so read give it, the console naming the comma.
+        {"decimal commas, refused as read", "962,00 31,60 23,00\n850,00 19,40 18,90\n", testing::settings_text(),
+         entry("ОШИБКА. Точка росы не может быть выше, чем температура.",
+               "Строка:   1 Значение температуры:    0.0 Значение точки росы:   31.0") +
+             entry("ОШИБКА. Точка росы не может быть выше, чем температура.",
+                   "Строка:   2 Значение температуры:    0.0 Значение точки росы:   19.0"),
+         "input.dat:1: found \"962,00\", a number with a decimal comma; a decimal point is expected (962.00)"},
+        {"decimal commas, usable as read", "962,50 -5,30 -10,00\n850,50 -6,30 -11,00\n", testing::settings_text(), "",
+         "input.dat:1: found \"962,50\", a number with a decimal comma; a decimal point is expected (962.50): blanks "
+         "and commas both separate the numbers of a sounding file, so \"962,50\" reads as the two numbers 962 and "
+         "50; no forecast is made of the numbers so read"},
         {"integer setting with a decimal point", good_sounding, testing::settings_text({{13, "81.0"}}), "",
          "in_settings.dat:39: entry 13 (nz)"},
         {"refused model setting", good_sounding, testing::settings_text({{33, "-5"}}), "",
@@ -136,11 +148,13 @@ TEST(RunDriver, WarningsAndNotesDoNotStopTheRun) {
               entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры.", "Строка:   1 Значение:   60.0") +
                   entry("ПРЕДУПРЕЖДЕНИЕ. Странное значение температуры точки росы.", "Строка:   1 Значение:   55.0") +
                   to_cp1251("Расчет окончен.\r\n"));
-    ASSERT_EQ(result.notes.size(), 2u);
+    ASSERT_EQ(result.notes.size(), 3u);
     EXPECT_THAT(result.notes[0], HasSubstr("input.dat:7: found \"oops\""));
     EXPECT_THAT(result.notes[0], HasSubstr("4 levels"));
+    // The sounding ends at 700 hPa, far below the model's top and the cloud's.
+    EXPECT_THAT(result.notes[1], HasSubstr("at or above the sounding's top at 3.02 km (700 hPa)"));
     // The two warning entries, counted in English.
-    EXPECT_EQ(result.notes[1], "input.dat: 2 warnings in error.log: 1 strange temperature (level 1), 1 strange dew "
+    EXPECT_EQ(result.notes[2], "input.dat: 2 warnings in error.log: 1 strange temperature (level 1), 1 strange dew "
                                "point (level 1) (above 50 C or below -100 C)");
     ASSERT_EQ(result.warnings.size(), 2u);
     EXPECT_EQ(result.warnings[1].kind, WarningKind::strange_dew_point);
@@ -232,13 +246,18 @@ TEST(RunChoice, TheSurfaceValuesTakeEffectWhereAnAdjustmentUpTo850HectopascalsDo
     make_folder(plain, denver);
     make_folder(at_850, denver, testing::settings_text({{5, "1"}, {6, "33.0"}, {8, "1"}, {9, "12.0"}}));
     make_folder(surface, denver);
+    // The sounding ends near 15 km, below the model's top: the only note of the plain run.
+    const auto top_note = ::testing::AllOf(StartsWith("input.dat: the sounding ends at 15."),
+                                           HasSubstr(" km (100 hPa), below the model's top at 16.00 km"));
     const RunResult p = run_case(plain.path());
     ASSERT_EQ(p.outcome, RunOutcome::completed) << p.message;
-    EXPECT_TRUE(p.notes.empty());
+    ASSERT_EQ(p.notes.size(), 1u);
+    EXPECT_THAT(p.notes[0], top_note);
 
     const RunResult a = run_case(at_850.path());
     ASSERT_EQ(a.outcome, RunOutcome::completed) << a.message;
-    ASSERT_EQ(a.notes.size(), 2u);
+    ASSERT_EQ(a.notes.size(), 3u);
+    EXPECT_THAT(a.notes[2], top_note);
     EXPECT_THAT(a.notes[0], HasSubstr("the temperature adjustment is on (setting 5, t_adjust_on) but changes no level"));
     EXPECT_THAT(a.notes[1], HasSubstr("the dew-point adjustment is on (setting 8, td_adjust_on) but changes no level"));
     EXPECT_EQ(report_of(at_850), report_of(plain));
@@ -247,7 +266,8 @@ TEST(RunChoice, TheSurfaceValuesTakeEffectWhereAnAdjustmentUpTo850HectopascalsDo
     options.settings.surface = SurfaceValues{33, 12};
     const RunResult s = run_case(surface.path(), options);
     ASSERT_EQ(s.outcome, RunOutcome::completed) << s.message;
-    EXPECT_TRUE(s.notes.empty());
+    ASSERT_EQ(s.notes.size(), 1u);
+    EXPECT_THAT(s.notes[0], top_note);
     EXPECT_NE(report_of(surface), report_of(plain));  // the adjustment takes effect
     ASSERT_TRUE(s.settings);
     EXPECT_EQ(s.settings->t_adjust_on, 1);

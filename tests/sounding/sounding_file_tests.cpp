@@ -65,6 +65,42 @@ struct ValidationCase {
     std::string log;
 };
 
+TEST(SoundingFile, ALineOfNumbersWithDecimalCommasIsFound) {
+    const struct {
+        const char* text;
+        int line;          // of the decimal comma; 0 none
+        const char* item;  // its first number with a comma
+    } cases[] = {
+        {"962,00 31,60 23,00\n959,00 29,80 20,80\n", 1, "962,00"},
+        {"1000 20 10\r\n962,00\t31,60\t23,00\r\n", 2, "962,00"},
+        {"1000 25,5 20\n900 14 10\n", 1, "25,5"},
+        {"1000 -5,30 -10 rest of the line\n", 1, "-5,30"},
+        // Commas between the numbers, as the format allows.
+        {"1000,25,20\n900,14,10\n", 0, ""},
+        {"1000, 25, 20\n900 ,14 ,10\n", 0, ""},
+        {"1000.0,25.0,20.0\n", 0, ""},
+        {"1000,25 20\n900 14 10\n", 0, ""},       // two items: no whole level written with commas
+        {"1000 20 10\nend\n962,00 31,60 23,00\n", 0, ""},  // after the end of the reading
+        {"1000,5,0 20 10\n", 0, ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        SoundingReadEnd end;
+        (void)read_sounding_levels(c.text, &end);
+        EXPECT_EQ(end.decimal_comma_line, c.line);
+        EXPECT_EQ(end.decimal_comma_item, c.item);
+        EXPECT_EQ(decimal_comma_message(end).empty(), c.line == 0);
+    }
+    SoundingReadEnd end;
+    const Sounding read = read_sounding_levels("962,00 31,60 23,00\n", &end);
+    ASSERT_EQ(read.level_count, 1);  // read as the format reads it: 962, 0 and 31
+    EXPECT_EQ(read.temperature_c[1], 0);
+    EXPECT_EQ(decimal_comma_message(end, "case/input.dat"),
+              "case/input.dat:1: found \"962,00\", a number with a decimal comma; a decimal point is expected "
+              "(962.00): blanks and commas both separate the numbers of a sounding file, so \"962,00\" reads as the "
+              "two numbers 962 and 00");
+}
+
 TEST(SoundingFile, ValidationEntriesByteForByte) {
     const ValidationCase cases[] = {
         {"equal pressures", levels({{1000, 20, 10}, {1000, 19, 9}, {850, 10, 5}}), false,

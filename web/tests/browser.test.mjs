@@ -19,6 +19,7 @@ import { createRequire } from 'node:module';
 const require = createRequire(import.meta.url);
 const { serve } = require('./static-server.cjs');
 const { root, buildDir } = require('./program.cjs');
+const R = require('../report.js');
 
 const site = join(buildDir, 'site');
 const soundings = join(root, 'tests', 'data', 'soundings');
@@ -212,6 +213,28 @@ describe('the page in Chromium', { skip }, () => {
     writeFileSync(join(dir, 'notes.txt'), 'no sounding here\n');
     await forecastFromFile(tab, join(dir, 'notes.txt'), '');
     assert.match(await text(page, '#message'), /^convcast: notes\.txt: line 1: found "no sounding here", expected a sounding/);
+    rmSync(dir, { recursive: true, force: true });
+    assert.deepEqual(tab.errors, []);
+    await page.close();
+  });
+
+  test('a sounding that ends low: the run completes and the page shows the program\'s note', async () => {
+    const tab = await openPage(server.url);
+    const { page } = tab;
+    const dir = mkdtempSync(join(tmpdir(), 'convcast-low-'));
+    const whole = readFileSync(join(soundings, 'oun_19970617_00z', 'input.dat'), 'latin1');
+    const cut = Buffer.from(whole.split('\n').filter((line) => line && Number(line.split(/\s+/)[0]) >= 500).join('\n') + '\n');
+    writeFileSync(join(dir, 'cut.dat'), cut);
+    assert.equal(await page.$eval('#notes', (e) => e.hidden), true);
+    await forecastFromFile(tab, join(dir, 'cut.dat'), '');
+    const expected = nativeRun({ 'in_settings.dat': exampleSettings, 'input.dat': cut });
+    assert.equal(expected.status, 0);
+    assert.match(await text(page, '#run-status'), /^The run completed/);
+    assert.equal(await page.$eval('#notes', (e) => e.hidden), false);
+    const shown = await page.$$eval('#notes-list li', (items) => items.map((li) => li.textContent));
+    assert.deepEqual(shown, R.notes(expected.stderr));
+    assert.match(shown[0], /^input\.dat: the cloud top reached 7\.60 km, at or above the sounding's top at 5\.42 km \(500 hPa\)/);
+    assert.ok((await download(tab, '#downloads a[data-file="error.log"]', 'error.log')).equals(expected.log));
     rmSync(dir, { recursive: true, force: true });
     assert.deepEqual(tab.errors, []);
     await page.close();

@@ -123,3 +123,15 @@ test('every error and warning of a bad sounding in English', { skip: haveBuild()
     assert.doesNotMatch(english, cyrillic, `${what}: ${english}`);
   }
 });
+
+test('the notes of a run are the "convcast: note:" lines of its console', () => {
+  const stderr = 'convcast: settings for this run: nz=101 (in_settings.dat is not rewritten)\n' +
+    'convcast: note: input.dat: the sounding ends at 9.24 km (300 hPa), below the model\'s top at 16.00 km\r\n' +
+    'convcast: input.dat: the sounding is unusable\n' +
+    'convcast: note: in_settings.dat:18: entry 6 (t_surface_c): "30,9" is read as 30\n';
+  assert.deepEqual(R.notes(stderr), [
+    'input.dat: the sounding ends at 9.24 km (300 hPa), below the model\'s top at 16.00 km',
+    'in_settings.dat:18: entry 6 (t_surface_c): "30,9" is read as 30']);
+  assert.deepEqual(R.notes(''), []);
+  assert.deepEqual(R.notes(undefined), []);
+});

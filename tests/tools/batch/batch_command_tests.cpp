@@ -123,7 +123,7 @@ TEST_F(BatchRun, EveryCaseWritesThePlainRunsBytesAndTheSummaryHoldsItsRow) {
     const std::vector<std::string> order = {"a", "b", "bad", "c", "missing", "d"};  // ./a/ runs once, as a
     ASSERT_EQ(rows.size(), order.size() + 1);
     for (std::size_t i = 0; i < order.size(); ++i) {
-        const std::vector<std::string>& row = rows[i + 1];
+        std::vector<std::string> row = rows[i + 1];
         SCOPED_TRACE(order[i]);
         ASSERT_EQ(row.size(), 24u);
         EXPECT_EQ(row[0], order[i]);
@@ -153,8 +153,16 @@ TEST_F(BatchRun, EveryCaseWritesThePlainRunsBytesAndTheSummaryHoldsItsRow) {
                  {used.mixed_layer.lfc_height_m, 0}, {used.mixed_layer.el_height_m, 0}, {used.lifted_index, 1},
                  {used.k_index, 1}, {used.totals_totals, 1}, {used.precipitable_water_mm, 1}})
             expected.push_back(text(value, decimals));
-        expected.insert(expected.end(), {report.thunderstorm, "0", "completed", "", ""});
+        expected.insert(expected.end(), {report.thunderstorm, "0", "completed", ""});
+        // The notes: the Boise winter sounding (c) ends at 606 hPa, far below the model's top.
+        const std::string notes = row.back();
+        row.pop_back();
         EXPECT_EQ(row, expected);
+        if (order[i] == "c")
+            EXPECT_EQ(notes.rfind("input.dat: the sounding ends at 3.29 km (606 hPa), below the model's top at "
+                                  "16.00 km", 0), 0u) << notes;
+        else
+            EXPECT_EQ(notes, "");
         EXPECT_FALSE(row[8].empty()) << "every observed sounding has a mixed-layer CAPE";
     }
     EXPECT_EQ(rows[1][4], "5.6");  // the fixture has what it claims: a hail case and a dry one
