@@ -166,7 +166,8 @@ describe('the page in Chromium', { skip }, () => {
     assert.ok((await download(tab, '#downloads a[data-file="fort.99"]', 'fort.99')).equals(expected.fort99));
     await page.waitForSelector('#downloads a[data-file="trace.csv"]:not([hidden])', { timeout: 120000 });
     const svg = (await download(tab, '#downloads a[data-file="case.svg"]', 'case.svg')).toString('utf8');
-    assert.match(svg, /<svg[^]*<title>convcast: lzk_19990122_00z<\/title>[^]*<\/svg>/);  // the case is named after the file
+    // the case is named after the file, with the station and time the SPC title gives
+    assert.match(svg, /<svg[^]*<title>convcast: lzk_19990122_00z: LZK 1999-01-22T00:00Z<\/title>[^]*<\/svg>/);
     assert.ok(await page.$eval('#plot', (img) => img.complete && img.naturalWidth > 0), 'the page of convcast plot is shown');
     const indices = await page.$$eval('#indices table', (tables) => tables.map((t) => t.caption.textContent));
     assert.deepEqual(indices, ['Parcels of the sounding as observed', 'Parcels of the sounding as adjusted by the settings',
