@@ -104,4 +104,16 @@ private:
     LevelTable<Entry> entries_;
 };
 
+// Arrays of 2n values for a pass over the levels of two tables: the
+// arguments and results of an elementary function over the levels where it
+// is needed, in `a`, `b` and `c`, and those levels in `level`. Their contents
+// mean nothing between passes.
+struct LevelScratch {
+    LevelScratch() = default;
+    explicit LevelScratch(int n)
+        : a(static_cast<std::size_t>(n > 0 ? 2 * n : 0)), b(a.size()), c(a.size()), level(a.size()) {}
+    std::vector<double> a, b, c;
+    std::vector<int> level;
+};
+
 }  // namespace convcast

@@ -2,6 +2,7 @@
 
 #include "microphysics/formulas.h"
 #include "microphysics/microphysics.h"
+#include "numerics/batch.h"
 #include "numerics/numerics.h"
 
 namespace convcast {
@@ -22,11 +23,21 @@ void apply_process_rates(ModelColumn& c, const Settings& settings) {
     }
     // Cloud-droplet radius for the next step's collection rates: 300 droplets
     // per cm³ of unit density (3768 = 4 x 3.14 x 300).
+    // The cube roots of the levels with cloud water taken at once.
+    LevelScratch& w = c.scratch;
+    int m = 0;
     for (int k = 2; k <= nz - 1; ++k) {
         const double q = c.cloud_water[k] - dt * c.cloud_evaporation_rate[k];
-        c.cloud_droplet_radius[k] =
-            q - q_min > 0 ? numerics::pow(3 * c.air_density_cgs[k] * q / 3768.0, one_third) : 0;
+        if (q - q_min > 0) {
+            w.level[m] = k;
+            w.a[m] = 3 * c.air_density_cgs[k] * q / 3768.0;
+            ++m;
+        } else {
+            c.cloud_droplet_radius[k] = 0;
+        }
     }
+    numerics::pow_third_n(w.a.data(), w.b.data(), m);
+    for (int i = 0; i < m; ++i) c.cloud_droplet_radius[w.level[i]] = w.b[i];
     // The state from the rates, level by level.
     CONVCAST_INDEPENDENT_LEVELS
     for (int k = 2; k <= nz - 1; ++k) {
