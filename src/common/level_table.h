@@ -95,6 +95,21 @@ public:
         return e.value;
     }
 
+    // The kept result when the arguments are those it was kept with.
+    [[nodiscard]] bool find(int k, const std::array<double, N>& arguments, double& value) const {
+        const Entry& e = entries_[k];
+        bool same = e.filled;
+        for (int i = 0; i < N; ++i) same = same && e.bits[i] == bits_of(arguments[i]);
+        if (same) value = e.value;
+        return same;
+    }
+    void keep(int k, const std::array<double, N>& arguments, double value) {
+        Entry& e = entries_[k];
+        for (int i = 0; i < N; ++i) e.bits[i] = bits_of(arguments[i]);
+        e.value = value;
+        e.filled = true;
+    }
+
 private:
     struct Entry {
         std::array<std::uint64_t, N> bits{};
@@ -104,15 +119,18 @@ private:
     LevelTable<Entry> entries_;
 };
 
-// Arrays of 2n values for a pass over the levels of two tables: the
-// arguments and results of an elementary function over the levels where it
-// is needed, in `a`, `b` and `c`, and those levels in `level`. Their contents
-// mean nothing between passes.
+// Arrays of 2n values for a pass over the levels of one or two tables: the
+// arguments and results of the elementary functions over the levels where
+// they are needed, and those levels. Their contents mean nothing between
+// passes.
 struct LevelScratch {
     LevelScratch() = default;
-    explicit LevelScratch(int n)
-        : a(static_cast<std::size_t>(n > 0 ? 2 * n : 0)), b(a.size()), c(a.size()), level(a.size()) {}
-    std::vector<double> a, b, c;
+    explicit LevelScratch(int n) {
+        const std::size_t size = static_cast<std::size_t>(n > 0 ? 2 * n : 0);
+        for (std::vector<double>* v : {&a, &b, &c, &d, &e, &f}) v->resize(size);
+        level.resize(size);
+    }
+    std::vector<double> a, b, c, d, e, f;
     std::vector<int> level;
 };
 

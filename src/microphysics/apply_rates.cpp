@@ -79,12 +79,27 @@ void apply_process_rates(ModelColumn& c, const Settings& settings) {
         c.hail[k] +=
             (((((rain_freezing + hail_deposition) - hail_melting) - hail_sublimation) - hail_evaporation) + riming) * dt;
     }
-    // The saturation humidity of the new temperature.
+    // The saturation humidity of the new temperature: the kept value where t
+    // and p are those it was kept with, the exponentials of the other levels
+    // at once.
+    m = 0;
     for (int k = 2; k <= nz - 1; ++k) {
         const double t = c.temperature[k];
         const double p = c.env_pressure_hpa[k];
-        c.saturation_humidity[k] =
-            c.end_saturation(k, {t, p}, [t, p] { return saturation_over_water(t, p, warm_branch.t0); });
+        if (!c.end_saturation.find(k, {t, p}, c.saturation_humidity[k])) {
+            w.level[m] = k;
+            w.a[m] = water_saturation_exponent(t, warm_branch.t0);
+            ++m;
+        }
+    }
+    numerics::exp_n(w.a.data(), w.b.data(), m);
+    for (int i = 0; i < m; ++i) {
+        const int k = w.level[i];
+        const double t = c.temperature[k];
+        const double p = c.env_pressure_hpa[k];
+        const double qs = saturation_of_exponential(w.b[i], p);
+        c.saturation_humidity[k] = qs;
+        c.end_saturation.keep(k, {t, p}, qs);
     }
     // The one-time transfer of a share of the cloud water to rain.
     if (static_cast<double>(c.step_number) == settings.transfer_step) {

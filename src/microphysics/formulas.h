@@ -35,8 +35,12 @@ inline constexpr BranchConstants cold_branch{273.14, 237.27999999999997};
 // other order, 3.8 / p * exp(...), for the initial state: the two orders
 // round differently, and each is a bit-exact part of the output, so they
 // stay apart.
+// In two pieces, the exponent and the mixing ratio from its exponential, for
+// the passes that take the exponentials of many levels at once.
+[[nodiscard]] inline double water_saturation_exponent(double t, double t0) { return 17.27 * (t - t0) / (t - 35.86); }
+[[nodiscard]] inline double saturation_of_exponential(double e, double p_hpa) { return e * 3.8 / p_hpa; }
 [[nodiscard]] inline double saturation_over_water(double t, double p_hpa, double t0) {
-    return numerics::exp(17.27 * (t - t0) / (t - 35.86)) * 3.8 / p_hpa;
+    return saturation_of_exponential(numerics::exp(water_saturation_exponent(t, t0)), p_hpa);
 }
 
 // Saturation mixing ratio over ice.
