@@ -28,6 +28,16 @@
 #define CONVCAST_INDEPENDENT_LEVELS
 #endif
 
+// Put before a function of such loops that the compiler may also build for
+// AVX2 (four levels at once instead of two), the processor choosing the
+// build when the program starts. The same operations in the same order for
+// each value, without fused multiply-adds: the same bits either way.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+#define CONVCAST_LEVEL_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define CONVCAST_LEVEL_LANES
+#endif
+
 namespace convcast {
 
 template <typename T>

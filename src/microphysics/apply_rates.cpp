@@ -9,6 +9,7 @@ namespace convcast {
 
 using namespace microphysics;
 
+CONVCAST_LEVEL_LANES
 void apply_process_rates(ModelColumn& c, const Settings& settings) {
     const int nz = c.nz;
     const double dt = settings.dt_s;
