@@ -14,7 +14,9 @@ typedef long long M4 __attribute__((vector_size(32)));  // all ones where a comp
 typedef double Table4 __attribute__((vector_size(32), aligned(alignof(double)), may_alias));
 
 // The four levels from p on, to read or to write. A reference: no vector
-// crosses a call, which the ABI of a build without AVX does not allow.
+// crosses a call, which the ABI of a build without AVX does not allow. Read
+// into a V4 before handing the values on (a V4 reference assumes 32-byte
+// alignment, which the tables do not have).
 inline const Table4& at(const double* p) { return *reinterpret_cast<const Table4*>(p); }
 inline Table4& at(double* p) { return *reinterpret_cast<Table4*>(p); }
 
