@@ -192,10 +192,12 @@ BENCHMARK(BM_ModelStep)->Arg(41)->Arg(81)->Arg(161)->Arg(321)->Unit(benchmark::k
 
 // The whole forecast in the process, in memory: checks, conditioning, profile,
 // 1800 steps, the report and the log (the files' reading and writing are not
-// counted; bench/README.md times the whole process).
-void BM_RunExampleCase(benchmark::State& state) {
+// counted; bench/README.md times the whole process). The example case, and
+// the Omaha sounding of 16 June 2014 (tests/data/soundings/oax_20140616_19z)
+// with the example settings.
+void run_whole_case(benchmark::State& state, const fs::path& sounding_file) {
     const Settings s = read_settings(read_file(example_case() / "in_settings.dat"));
-    const Sounding sounding = read_sounding_levels(read_file(example_case() / "input.dat"));
+    const Sounding sounding = read_sounding_levels(read_file(sounding_file));
     for (auto _ : state) {
         const Forecast result = forecast(s, sounding);
         if (result.outcome != RunOutcome::completed) {
@@ -208,7 +210,12 @@ void BM_RunExampleCase(benchmark::State& state) {
         static_cast<double>(s.step_count) * s.nz * 1e-9,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+void BM_RunExampleCase(benchmark::State& state) { run_whole_case(state, example_case() / "input.dat"); }
+void BM_RunOmahaCase(benchmark::State& state) {
+    run_whole_case(state, fs::path(CONVCAST_SOURCE_DIR) / "tests" / "data" / "soundings" / "oax_20140616_19z" / "input.dat");
+}
 BENCHMARK(BM_RunExampleCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunOmahaCase)->Unit(benchmark::kMillisecond);
 
 // The hydrostatic environment profile of the example sounding on the example grid.
 void BM_BuildEnvironmentProfile(benchmark::State& state) {
