@@ -21,7 +21,7 @@ from setuptools import setup
 ROOT = os.path.dirname(os.path.abspath(__file__))
 
 # The libraries of the model that the interface uses, in src/.
-LIBRARY_FOLDERS = ["common", "sounding", "environment", "microphysics", "diagnostics", "model", "forecast",
+LIBRARY_FOLDERS = ["numerics", "common", "sounding", "environment", "microphysics", "diagnostics", "model", "forecast",
                    "files", "formats", "indices", "tools/trace", "api"]
 
 

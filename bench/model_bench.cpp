@@ -24,6 +24,7 @@
 #include "files/files.h"
 #include "environment/environment_profile.h"
 #include "model/cloud_model.h"
+#include "numerics/batch.h"
 #include "numerics/numerics.h"
 #include "forecast/checks.h"
 #include "forecast/forecast.h"
@@ -191,10 +192,12 @@ BENCHMARK(BM_ModelStep)->Arg(41)->Arg(81)->Arg(161)->Arg(321)->Unit(benchmark::k
 
 // The whole forecast in the process, in memory: checks, conditioning, profile,
 // 1800 steps, the report and the log (the files' reading and writing are not
-// counted; bench/README.md times the whole process).
-void BM_RunExampleCase(benchmark::State& state) {
+// counted; bench/README.md times the whole process). The example case, and
+// the Omaha sounding of 16 June 2014 (tests/data/soundings/oax_20140616_19z)
+// with the example settings.
+void run_whole_case(benchmark::State& state, const fs::path& sounding_file) {
     const Settings s = read_settings(read_file(example_case() / "in_settings.dat"));
-    const Sounding sounding = read_sounding_levels(read_file(example_case() / "input.dat"));
+    const Sounding sounding = read_sounding_levels(read_file(sounding_file));
     for (auto _ : state) {
         const Forecast result = forecast(s, sounding);
         if (result.outcome != RunOutcome::completed) {
@@ -207,7 +210,12 @@ void BM_RunExampleCase(benchmark::State& state) {
         static_cast<double>(s.step_count) * s.nz * 1e-9,
         benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
+void BM_RunExampleCase(benchmark::State& state) { run_whole_case(state, example_case() / "input.dat"); }
+void BM_RunOmahaCase(benchmark::State& state) {
+    run_whole_case(state, fs::path(CONVCAST_SOURCE_DIR) / "tests" / "data" / "soundings" / "oax_20140616_19z" / "input.dat");
+}
 BENCHMARK(BM_RunExampleCase)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RunOmahaCase)->Unit(benchmark::kMillisecond);
 
 // The hydrostatic environment profile of the example sounding on the example grid.
 void BM_BuildEnvironmentProfile(benchmark::State& state) {
@@ -241,6 +249,30 @@ void BM_PowThird(benchmark::State& s) {
 }
 void BM_PowTen(benchmark::State& s) { run_function(s, 0.56, 3.6, [](double v) { return numerics::pow(10.0, v); }); }
 void BM_Sin(benchmark::State& s) { run_function(s, 0.0, 3.14, [](double v) { return numerics::sin(v); }); }
+// The same functions over arrays (numerics/batch.h), as the model's passes
+// call them: the same arguments in one call per 1024; the time is per 1024
+// values.
+template <typename F>
+void run_array_function(benchmark::State& state, double lo, double hi, F f) {
+    std::vector<double> x(1024), y(1024);
+    for (std::size_t i = 0; i < x.size(); ++i) x[i] = lo + (hi - lo) * static_cast<double>(i * 389 % 1024) / 1024.0;
+    for (auto _ : state) {
+        f(x.data(), y.data(), static_cast<int>(x.size()));
+        benchmark::DoNotOptimize(y.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(x.size()));
+}
+void BM_ExpArray(benchmark::State& s) { run_array_function(s, -11.0, 23.0, numerics::exp_n); }
+void BM_Log10Array(benchmark::State& s) { run_array_function(s, 120.0, 6.3e6, numerics::log10_n); }
+void BM_PowQuarterArray(benchmark::State& s) { run_array_function(s, 70.0, 1.2e13, numerics::pow_quarter_n); }
+void BM_PowThirdArray(benchmark::State& s) { run_array_function(s, 1e-10, 0.03, numerics::pow_third_n); }
+void BM_PowTenArray(benchmark::State& s) { run_array_function(s, 0.56, 3.6, numerics::pow_ten_n); }
+BENCHMARK(BM_ExpArray);
+BENCHMARK(BM_Log10Array);
+BENCHMARK(BM_PowQuarterArray);
+BENCHMARK(BM_PowThirdArray);
+BENCHMARK(BM_PowTenArray);
 BENCHMARK(BM_Exp);
 BENCHMARK(BM_Log);
 BENCHMARK(BM_Log10);

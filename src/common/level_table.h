@@ -28,6 +28,16 @@
 #define CONVCAST_INDEPENDENT_LEVELS
 #endif
 
+// Put before a function of such loops that the compiler may also build for
+// AVX2 (four levels at once instead of two), the processor choosing the
+// build when the program starts. The same operations in the same order for
+// each value, without fused multiply-adds: the same bits either way.
+#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+#define CONVCAST_LEVEL_LANES __attribute__((target_clones("avx2", "default")))
+#else
+#define CONVCAST_LEVEL_LANES
+#endif
+
 namespace convcast {
 
 template <typename T>
@@ -95,6 +105,21 @@ public:
         return e.value;
     }
 
+    // The kept result when the arguments are those it was kept with.
+    [[nodiscard]] bool find(int k, const std::array<double, N>& arguments, double& value) const {
+        const Entry& e = entries_[k];
+        bool same = e.filled;
+        for (int i = 0; i < N; ++i) same = same && e.bits[i] == bits_of(arguments[i]);
+        if (same) value = e.value;
+        return same;
+    }
+    void keep(int k, const std::array<double, N>& arguments, double value) {
+        Entry& e = entries_[k];
+        for (int i = 0; i < N; ++i) e.bits[i] = bits_of(arguments[i]);
+        e.value = value;
+        e.filled = true;
+    }
+
 private:
     struct Entry {
         std::array<std::uint64_t, N> bits{};
@@ -102,6 +127,21 @@ private:
         bool filled = false;
     };
     LevelTable<Entry> entries_;
+};
+
+// Arrays of 2n values for a pass over the levels of one or two tables: the
+// arguments and results of the elementary functions over the levels where
+// they are needed, and those levels. Their contents mean nothing between
+// passes.
+struct LevelScratch {
+    LevelScratch() = default;
+    explicit LevelScratch(int n) {
+        const std::size_t size = static_cast<std::size_t>(n > 0 ? 2 * n : 0);
+        for (std::vector<double>* v : {&a, &b, &c, &d, &e, &f}) v->resize(size);
+        level.resize(size);
+    }
+    std::vector<double> a, b, c, d, e, f;
+    std::vector<int> level;
 };
 
 }  // namespace convcast

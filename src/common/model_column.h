@@ -103,10 +103,14 @@ struct ModelColumn {
     // of the temperature that the microphysics leaves.
     LevelMemo<1> freezing_density_power;
     LevelMemo<2> end_saturation;
+    // Working arrays of the passes that call the elementary functions over
+    // many levels at once (numerics/batch.h): the arguments, the results and
+    // the levels they belong to. Not part of the model state.
+    LevelScratch scratch;
 
     ModelColumn() = default;
     // Every table of `n` zeros.
-    explicit ModelColumn(int n) : nz(n), freezing_density_power(n), end_saturation(n) {
+    explicit ModelColumn(int n) : nz(n), freezing_density_power(n), end_saturation(n), scratch(n) {
 #define CONVCAST_SIZE_TABLE(name) name = LevelTable<double>(n);
         CONVCAST_MODEL_TABLES(CONVCAST_SIZE_TABLE)
 #undef CONVCAST_SIZE_TABLE

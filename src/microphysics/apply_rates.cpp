@@ -2,12 +2,14 @@
 
 #include "microphysics/formulas.h"
 #include "microphysics/microphysics.h"
+#include "numerics/batch.h"
 #include "numerics/numerics.h"
 
 namespace convcast {
 
 using namespace microphysics;
 
+CONVCAST_LEVEL_LANES
 void apply_process_rates(ModelColumn& c, const Settings& settings) {
     const int nz = c.nz;
     const double dt = settings.dt_s;
@@ -22,11 +24,21 @@ void apply_process_rates(ModelColumn& c, const Settings& settings) {
     }
     // Cloud-droplet radius for the next step's collection rates: 300 droplets
     // per cm³ of unit density (3768 = 4 x 3.14 x 300).
+    // The cube roots of the levels with cloud water taken at once.
+    LevelScratch& w = c.scratch;
+    int m = 0;
     for (int k = 2; k <= nz - 1; ++k) {
         const double q = c.cloud_water[k] - dt * c.cloud_evaporation_rate[k];
-        c.cloud_droplet_radius[k] =
-            q - q_min > 0 ? numerics::pow(3 * c.air_density_cgs[k] * q / 3768.0, one_third) : 0;
+        if (q - q_min > 0) {
+            w.level[m] = k;
+            w.a[m] = 3 * c.air_density_cgs[k] * q / 3768.0;
+            ++m;
+        } else {
+            c.cloud_droplet_radius[k] = 0;
+        }
     }
+    numerics::pow_third_n(w.a.data(), w.b.data(), m);
+    for (int i = 0; i < m; ++i) c.cloud_droplet_radius[w.level[i]] = w.b[i];
     // The state from the rates, level by level.
     CONVCAST_INDEPENDENT_LEVELS
     for (int k = 2; k <= nz - 1; ++k) {
@@ -68,12 +80,27 @@ void apply_process_rates(ModelColumn& c, const Settings& settings) {
         c.hail[k] +=
             (((((rain_freezing + hail_deposition) - hail_melting) - hail_sublimation) - hail_evaporation) + riming) * dt;
     }
-    // The saturation humidity of the new temperature.
+    // The saturation humidity of the new temperature: the kept value where t
+    // and p are those it was kept with, the exponentials of the other levels
+    // at once.
+    m = 0;
     for (int k = 2; k <= nz - 1; ++k) {
         const double t = c.temperature[k];
         const double p = c.env_pressure_hpa[k];
-        c.saturation_humidity[k] =
-            c.end_saturation(k, {t, p}, [t, p] { return saturation_over_water(t, p, warm_branch.t0); });
+        if (!c.end_saturation.find(k, {t, p}, c.saturation_humidity[k])) {
+            w.level[m] = k;
+            w.a[m] = water_saturation_exponent(t, warm_branch.t0);
+            ++m;
+        }
+    }
+    numerics::exp_n(w.a.data(), w.b.data(), m);
+    for (int i = 0; i < m; ++i) {
+        const int k = w.level[i];
+        const double t = c.temperature[k];
+        const double p = c.env_pressure_hpa[k];
+        const double qs = saturation_of_exponential(w.b[i], p);
+        c.saturation_humidity[k] = qs;
+        c.end_saturation.keep(k, {t, p}, qs);
     }
     // The one-time transfer of a share of the cloud water to rain.
     if (static_cast<double>(c.step_number) == settings.transfer_step) {

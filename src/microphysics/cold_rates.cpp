@@ -51,13 +51,19 @@ bool above_ice_saturation(const LevelState& s, double t2) { return s.qv - qsi(s,
 
 // Step M: riming in air at or below water saturation, and the further
 // evaporation of cloud water that the riming heat calls for.
-void riming_step(const LevelState& s, double t2, double qs2, double e_c, ProcessRates& r) {
+// The water saturation at t3 from the start where it has that t3.
+double qsw_at_t3(const LevelState& s, double t3, const ColdStart& start) {
+    return t3 == start.t3 ? start.qs3 : qsw_after(s, t3, start.t2, start.qs2);
+}
+
+void riming_step(const LevelState& s, const ColdStart& start, double e_c, ProcessRates& r) {
     const double dt = s.dt;
+    const double t2 = start.t2;
     double e_c2 = 0;
     if (s.qh - q_min >= 0) {
         r.riming = riming_of(s);
         const double t3 = r.riming * lf_over_cp * dt + t2;
-        const double qs3 = qsw_after(s, t3, t2, qs2);
+        const double qs3 = qsw_at_t3(s, t3, start);
         e_c2 = -adjustment(s, t3, qs3);
         if (e_c2 - s.qc / dt >= 0) {
             r.cloud_evaporation = e_c + s.qc / dt;
@@ -87,16 +93,34 @@ void riming_step(const LevelState& s, double t2, double qs2, double e_c, Process
 
 }  // namespace
 
-ProcessRates cold_process_rates(const LevelState& s) {
+double rain_freezing_rate(const LevelState& s) {
+    return rain_freezing_of(s.qr, s.t, s.dt, [&s] {
+        return std::isnan(s.density_power) ? numerics::pow(s.rho, 0.75) : s.density_power;
+    });
+}
+
+double riming_temperature(const LevelState& s, double t2) { return riming_of(s) * lf_over_cp * s.dt + t2; }
+
+ColdStart cold_start(const LevelState& s) {
+    ColdStart start;
+    start.rain_freezing = rain_freezing_rate(s);
+    start.t2 = start.rain_freezing * lf_over_cp * s.dt + s.t;
+    start.qs2 = qsw(s, start.t2);
+    start.t3 = riming_temperature(s, start.t2);
+    start.qs3 = qsw_after(s, start.t3, start.t2, start.qs2);
+    return start;
+}
+
+ProcessRates cold_process_rates(const LevelState& s) { return cold_process_rates(s, cold_start(s)); }
+
+ProcessRates cold_process_rates(const LevelState& s, const ColdStart& start) {
     ProcessRates r;
     const double dt = s.dt;
     r.hail_melting = 0;
     r.hail_evaporation = 0;
-    r.rain_freezing = rain_freezing_of(s.qr, s.t, dt, [&s] {
-        return std::isnan(s.density_power) ? numerics::pow(s.rho, 0.75) : s.density_power;
-    });
-    const double t2 = r.rain_freezing * lf_over_cp * dt + s.t;
-    const double qs2 = qsw(s, t2);
+    r.rain_freezing = start.rain_freezing;
+    const double t2 = start.t2;
+    const double qs2 = start.qs2;
 
     if (s.qv - qs2 > 0) {
         // Case A: still above water saturation after the freezing heat.
@@ -106,7 +130,7 @@ ProcessRates cold_process_rates(const LevelState& s) {
         r.accretion = accretion(s.qr, s.nr, s.rr, s.rc, s.vc, s.vr, s.qc);
         r.riming = riming_of(s);
         const double t3 = r.riming * lf_over_cp * dt + t2;
-        const double qs3 = qsw_after(s, t3, t2, qs2);
+        const double qs3 = qsw_at_t3(s, t3, start);
         if (s.qv - qs3 > 0) {
             r.autoconversion = autoconversion(s.qc, s.rho);
             r.hail_deposition =
@@ -165,7 +189,7 @@ ProcessRates cold_process_rates(const LevelState& s) {
 
     r.cloud_evaporation = e_c;
     r.accretion = accretion(s.qr, s.nr, s.rr, s.rc, s.vc, s.vr, s.qc);
-    riming_step(s, t2, qs2, e_c, r);
+    riming_step(s, start, e_c, r);
     return r;
 }
 

@@ -35,8 +35,12 @@ inline constexpr BranchConstants cold_branch{273.14, 237.27999999999997};
 // other order, 3.8 / p * exp(...), for the initial state: the two orders
 // round differently, and each is a bit-exact part of the output, so they
 // stay apart.
+// In two pieces, the exponent and the mixing ratio from its exponential, for
+// the passes that take the exponentials of many levels at once.
+[[nodiscard]] inline double water_saturation_exponent(double t, double t0) { return 17.27 * (t - t0) / (t - 35.86); }
+[[nodiscard]] inline double saturation_of_exponential(double e, double p_hpa) { return e * 3.8 / p_hpa; }
 [[nodiscard]] inline double saturation_over_water(double t, double p_hpa, double t0) {
-    return numerics::exp(17.27 * (t - t0) / (t - 35.86)) * 3.8 / p_hpa;
+    return saturation_of_exponential(numerics::exp(water_saturation_exponent(t, t0)), p_hpa);
 }
 
 // Saturation mixing ratio over ice.
@@ -105,22 +109,32 @@ template <typename RhoPower>
 
 // Reynolds number and terminal fall speed (cm/s) of a particle of radius r
 // from its Best number x and the kinematic viscosity nu (Beard-type fits).
+// Up to x = 120 the Reynolds number is a polynomial of x, above it 10 to a
+// polynomial of log10(x); the pieces apart for the passes that take the
+// logarithms and powers of many levels at once.
 struct FallSpeed {
     double reynolds_number;
     double fall_speed;
 };
+inline constexpr double small_best_number_limit = 120;
+[[nodiscard]] inline double reynolds_of_small_best_number(double x) {
+    const double x2 = x * x;
+    return x / 24 - 0.00023363 * x2 + 2.05e-06 * (x * x * x) - 6.9105e-09 * (x2 * x2);
+}
+// log10 of the Reynolds number from y = log10(x), x above the limit.
+[[nodiscard]] inline double log_reynolds_of_log_best_number(double y) {
+    return (0.986 * y - 1.29536) - 0.046677 * (y * y) + 0.0011235 * (y * y * y);
+}
+[[nodiscard]] inline double fall_speed_of_reynolds(double re, double r, double nu) { return nu * re / r * 0.5; }
 [[nodiscard]] inline FallSpeed fall_speed(double x, double r, double nu) {
     if (!(r > 0 && x > 0)) return {0, 0};
     double re;
-    if (x <= 120) {
-        const double x2 = x * x;
-        re = x / 24 - 0.00023363 * x2 + 2.05e-06 * (x * x * x) - 6.9105e-09 * (x2 * x2);
+    if (x <= small_best_number_limit) {
+        re = reynolds_of_small_best_number(x);
     } else {
-        const double y = numerics::log10(x);
-        const double w = (0.986 * y - 1.29536) - 0.046677 * (y * y) + 0.0011235 * (y * y * y);
-        re = numerics::pow(10.0, w);
+        re = numerics::pow(10.0, log_reynolds_of_log_best_number(numerics::log10(x)));
     }
-    return {re, nu * re / r * 0.5};
+    return {re, fall_speed_of_reynolds(re, r, nu)};
 }
 
 }  // namespace convcast::microphysics

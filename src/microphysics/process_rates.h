@@ -51,9 +51,27 @@ struct ProcessRates {
 // Warm branch; also returns the saturation value it used (the level's new
 // saturation humidity).
 [[nodiscard]] ProcessRates warm_process_rates(const LevelState& s, double& saturation_humidity);
+// The same with that saturation value qsw(t) given.
+[[nodiscard]] ProcessRates warm_process_rates_at(const LevelState& s, double saturation_humidity);
+
+// What the cold branch computes first from the level alone: the rain
+// freezing, the temperature t2 after its heat and the water saturation there,
+// the temperature t3 = t2 + the riming heat and the water saturation there
+// (qs2 again where t3 = t2). A column computes these for all its levels
+// first, their exponentials at once.
+struct ColdStart {
+    double rain_freezing;
+    double t2, qs2;
+    double t3, qs3;
+};
+[[nodiscard]] double rain_freezing_rate(const LevelState& s);
+[[nodiscard]] double riming_temperature(const LevelState& s, double t2);  // t3
+[[nodiscard]] ColdStart cold_start(const LevelState& s);
 
 // Cold branch: freezing, riming, deposition, sublimation with latent heat
 // given to a working temperature before each further saturation test.
 [[nodiscard]] ProcessRates cold_process_rates(const LevelState& s);
+// The same from its start.
+[[nodiscard]] ProcessRates cold_process_rates(const LevelState& s, const ColdStart& start);
 
 }  // namespace convcast::microphysics

@@ -4,15 +4,17 @@
 namespace convcast::microphysics {
 
 ProcessRates warm_process_rates(const LevelState& s, double& saturation_humidity) {
+    saturation_humidity = saturation_over_water(s.t, s.p, warm_branch.t0);
+    return warm_process_rates_at(s, saturation_humidity);
+}
+
+ProcessRates warm_process_rates_at(const LevelState& s, double qs) {
     ProcessRates r;
     const double dt = s.dt;
     r.rain_freezing = 0;
     r.hail_deposition = 0;
     r.riming = 0;
     r.hail_melting = hail_melting(s.qh, s.reh, s.t, s.rho);
-
-    const double qs = saturation_over_water(s.t, s.p, warm_branch.t0);
-    saturation_humidity = qs;
 
     if (s.qv - qs > 0) {  // supersaturated: condensation
         r.accretion = accretion(s.qr, s.nr, s.rr, s.rc, s.vc, s.vr, s.qc);

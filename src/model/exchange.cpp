@@ -17,12 +17,14 @@ void update_mixing_coefficient(ModelColumn& c, const Settings& s) {
         c.lateral_mixing = s.mixing_coefficient;
 }
 
+CONVCAST_LEVEL_LANES
 void compute_virtual_temperature(ModelColumn& c) {
     CONVCAST_INDEPENDENT_LEVELS
     for (int k = 1; k <= c.nz; ++k) c.virtual_temperature[k] = (c.vapour[k] * 0.608 + 1.0) * c.temperature[k];
 }
 
 // Continuity in a cylinder: u = -(R/2) (1/rho) d(rho w)/dz, centred differences.
+CONVCAST_LEVEL_LANES
 void compute_edge_inflow(ModelColumn& c, const Settings& s) {
     const auto& w = c.updraft;
     const auto& rho = c.air_density;
@@ -85,6 +87,7 @@ void exchange_update(double dt, double& x, double abs_w, double u, double alpha,
 // temperature with the adiabatic cooling of the previous updraft as its
 // source, the others without one. The source tables are left as the last
 // scalar (hail) leaves them: 0.
+CONVCAST_LEVEL_LANES
 void exchange_scalars(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
     const double dt = s.dt_s;
@@ -104,6 +107,7 @@ void exchange_scalars(ModelColumn& c, const Settings& s) {
     }
 }
 
+CONVCAST_LEVEL_LANES
 void update_updraft(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
     // Buoyancy from the virtual temperature before this step's exchange, and

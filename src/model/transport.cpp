@@ -1,59 +1,107 @@
+#include <utility>
+
+#include "common/level_lanes.h"
 #include "model/cloud_model.h"
 
 namespace convcast {
 
 namespace {
 
-// First-order upwind step of one field at level k from its previous-step copy.
-inline double upwind_step(const LevelTable<double>& xp, int k, double a, double dt, double dz) {
-    if (a >= 0) return xp[k] - dt * a * ((xp[k] - xp[k - 1]) / dz);
-    return xp[k] - dt * a * ((xp[k + 1] - xp[k]) / dz);
+// First-order upwind step of one field at level k from its previous-step copy
+// xp (at level k, a pointer into the table): the difference on the upwind side.
+// Both sides are read and one chosen, so that a loop of levels has no branch.
+inline double upwind_step(const double* xp, double a, double dt, double dz) {
+    const double below = xp[0] - xp[-1];
+    const double above = xp[1] - xp[0];
+    return xp[0] - dt * a * ((a >= 0 ? below : above) / dz);
 }
 
 }  // namespace
 
 // Every field from its own previous-step copy, so the levels and the fields
 // are independent of each other: one sweep does all six.
+CONVCAST_LEVEL_LANES
 void advect_fields(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
     const double dt = s.dt_s;
     const double dz = s.dz_m;
-    for (int k = 2; k <= nz - 1; ++k) {
-        const double a = c.advecting_velocity[k];
-        c.temperature[k] = upwind_step(c.temperature_prev, k, a, dt, dz);
-        c.vapour[k] = upwind_step(c.vapour_prev, k, a, dt, dz);
-        c.updraft[k] = upwind_step(c.updraft_prev, k, a, dt, dz);
-        c.cloud_water[k] = upwind_step(c.cloud_water_prev, k, a, dt, dz);
-        c.rain[k] = upwind_step(c.rain_prev, k, a, dt, dz);
-        c.hail[k] = upwind_step(c.hail_prev, k, a, dt, dz);
+    // Level k at index k - 1 of each table.
+    const double* a = c.advecting_velocity.data();
+    double* const current[6] = {c.temperature.data(), c.vapour.data(), c.updraft.data(),
+                                c.cloud_water.data(), c.rain.data(), c.hail.data()};
+    const double* const previous[6] = {c.temperature_prev.data(), c.vapour_prev.data(), c.updraft_prev.data(),
+                                       c.cloud_water_prev.data(), c.rain_prev.data(), c.hail_prev.data()};
+    for (int f = 0; f < 6; ++f) {
+        double* x = current[f];
+        const double* xp = previous[f];
+        int i = 1;
+        for (; i + 3 <= nz - 2; i += 4) {
+            using namespace lanes;
+            const V4 xv = at(xp + i);
+            const V4 below = xv - at(xp + i - 1);
+            const V4 above = at(xp + i + 1) - xv;
+            const V4 av = at(a + i);
+            V4 upwind;
+            choose(upwind, av >= 0, below, above);
+            at(x + i) = xv - dt * av * (upwind / dz);
+        }
+        for (; i <= nz - 2; ++i) x[i] = upwind_step(xp + i, a[i], dt, dz);
     }
 }
 
 // Divergence of the downward flux rho X V between level k and k + 1, written
 // with the product rule; /100 turns cm/s into m/s.
-void fall_out_level(double dz, double dt, double& x_k, double x_k1, double v_k, double v_k1, double rho_k,
-                    double rho_k1) {
-    if (v_k == 0 && v_k1 == 0) return;
+inline double fall_out_value(double dz, double dt, double x_k, double x_k1, double v_k, double v_k1, double rho_k,
+                             double rho_k1) {
     const double x_mean = (x_k + x_k1) * 0.5;
     const double v_mean = (v_k + v_k1) * 0.5;
     const double t1 = (v_k1 - v_k) * x_mean / dz / 100;
     const double t2 = v_mean * (x_k1 - x_k) / dz / 100;
     const double t3 = (rho_k1 - rho_k) * (x_mean * v_mean / 100) / dz / rho_k;
-    x_k = x_k + dt * (t3 + t1 + t2);
+    const double moved = x_k + dt * (t3 + t1 + t2);
+    return v_k == 0 && v_k1 == 0 ? x_k : moved;
 }
 
+void fall_out_level(double dz, double dt, double& x_k, double x_k1, double v_k, double v_k1, double rho_k,
+                    double rho_k1) {
+    x_k = fall_out_value(dz, dt, x_k, x_k1, v_k, v_k1, rho_k, rho_k1);
+}
+
+// Level k reads level k + 1 before that level's own step: the levels are
+// independent, each computed with no branch.
+CONVCAST_LEVEL_LANES
 void fall_out(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
     const double dz = s.dz_m;
     const double dt = s.dt_s;
-    for (int k = 2; k <= nz - 1; ++k) {
-        fall_out_level(dz, dt, c.rain[k], c.rain[k + 1], c.rain_fall_speed[k], c.rain_fall_speed[k + 1],
-                       c.air_density_cgs[k], c.air_density_cgs[k + 1]);
-        fall_out_level(dz, dt, c.hail[k], c.hail[k + 1], c.hail_fall_speed[k], c.hail_fall_speed[k + 1],
-                       c.air_density_cgs[k], c.air_density_cgs[k + 1]);
+    const double* rho = c.air_density_cgs.data();
+    const std::pair<double*, const double*> fields[2] = {{c.rain.data(), c.rain_fall_speed.data()},
+                                                         {c.hail.data(), c.hail_fall_speed.data()}};
+    for (const auto& [x, v] : fields) {
+        int i = 1;
+        for (; i + 3 <= nz - 2; i += 4) {
+            using namespace lanes;
+            const V4 x_k = at(x + i);
+            const V4 x_k1 = at(x + i + 1);
+            const V4 v_k = at(v + i);
+            const V4 v_k1 = at(v + i + 1);
+            const V4 rho_k = at(rho + i);
+            const V4 rho_k1 = at(rho + i + 1);
+            const V4 x_mean = (x_k + x_k1) * 0.5;
+            const V4 v_mean = (v_k + v_k1) * 0.5;
+            const V4 t1 = (v_k1 - v_k) * x_mean / dz / 100;
+            const V4 t2 = v_mean * (x_k1 - x_k) / dz / 100;
+            const V4 t3 = (rho_k1 - rho_k) * (x_mean * v_mean / 100) / dz / rho_k;
+            const V4 moved = x_k + dt * (t3 + t1 + t2);
+            V4 result;
+            choose(result, (v_k == 0) & (v_k1 == 0), x_k, moved);
+            at(x + i) = result;
+        }
+        for (; i <= nz - 2; ++i) x[i] = fall_out_value(dz, dt, x[i], x[i + 1], v[i], v[i + 1], rho[i], rho[i + 1]);
     }
 }
 
+CONVCAST_LEVEL_LANES
 void smooth_advecting_velocity(ModelColumn& c) {
     CONVCAST_INDEPENDENT_LEVELS
     for (int k = 2; k <= c.nz - 1; ++k)

@@ -12,9 +12,11 @@
 #include <algorithm>
 #include <limits>
 #include <string>
+#include <random>
 #include <vector>
 
 #include "numerics/accuracy.h"
+#include "numerics/batch.h"
 #include "numerics/exp_log.h"
 #include "numerics/pow.h"
 #include "numerics/sin.h"
@@ -207,6 +209,71 @@ TEST(NumericsSameBits, AloneOrInALoopOverLevels) {
         EXPECT_TRUE(Same(alone([](double v) { return log_own(v + 13.0); }, x[i]), l[i]));
         EXPECT_TRUE(Same(alone([](double v) { return pow_own(v + 13.0, 0.25); }, x[i]), p[i]));
         EXPECT_TRUE(Same(alone([](double v) { return sin_own(v); }, x[i]), s[i]));
+    }
+}
+
+// The functions over arrays against the scalar functions, bit for bit: the
+// lanes (where this processor has them), the scalar calls and the public
+// entry, on the model's ranges, on random bit patterns of the whole domain
+// (each lane's range test and its fallback) and on the special values, over
+// a length that leaves a remainder after the lanes of four, and in place.
+struct ArrayFunction {
+    const char* name;
+    void (*entry)(const double*, double*, int);
+    void (*scalar)(const double*, double*, int);
+    bool (*lanes)(const double*, double*, int);
+    double (*reference)(double);
+    double model_lo, model_hi;  // the model's range, log-uniform if lo > 0
+};
+
+TEST(NumericsArrays, LanesAndScalarCallsGiveTheScalarFunctionsBits) {
+    using namespace batch_detail;
+    const ArrayFunction functions[] = {
+        {"exp", exp_n, exp_scalar, exp_lanes, [](double x) { return exp_own(x); }, -60.0, 30.0},
+        {"log10", log10_n, log10_scalar, log10_lanes, [](double x) { return log10_own(x); }, 120.0, 1e8},
+        {"pow(x, 0.25)", pow_quarter_n, pow_quarter_scalar, pow_quarter_lanes,
+         [](double x) { return pow_own(x, 0.25); }, 10.0, 1e15},
+        {"pow(x, 1/3)", pow_third_n, pow_third_scalar, pow_third_lanes,
+         [](double x) { return pow_own(x, 0x1.555556p-2); }, 1e-14, 1.0},
+        {"pow(10, y)", pow_ten_n, pow_ten_scalar, pow_ten_lanes, [](double y) { return pow_own(10.0, y); }, -1.0, 4.0},
+    };
+    const std::vector<double> special = {0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 0.25, 0x1.555556p-2, 3.0, 10.0, 120.0,
+                                         0x1p-1074, 0x1p-1022, 0x1p-961, 0x1p-901, 0x1p900, 0x1p1000, 0x1p1023,
+                                         300.0, 300.5, 708.0, 708.5, -708.5, 745.0, -745.5, 1e300, -1e300, inf, -inf,
+                                         nan};
+    std::mt19937_64 random(29);
+    for (const ArrayFunction& f : functions) {
+        SCOPED_TRACE(f.name);
+        std::vector<double> x(200003);
+        for (std::size_t i = 0; i < x.size(); ++i) {
+            if (i < special.size()) {
+                x[i] = special[i];
+            } else if (i % 2) {
+                const std::uint64_t b = random();
+                std::memcpy(&x[i], &b, sizeof b);
+            } else {
+                const double u = std::uniform_real_distribution<double>(0, 1)(random);
+                x[i] = f.model_lo > 0 ? f.model_lo * std::pow(f.model_hi / f.model_lo, u)
+                                      : f.model_lo + (f.model_hi - f.model_lo) * u;
+            }
+        }
+        const int n = static_cast<int>(x.size());
+        std::vector<double> entry(x.size()), scalar(x.size()), lanes(x.size()), in_place = x;
+        f.entry(x.data(), entry.data(), n);
+        f.scalar(x.data(), scalar.data(), n);
+        const bool has_lanes = f.lanes(x.data(), lanes.data(), n);
+        if (has_lanes) (void)f.lanes(in_place.data(), in_place.data(), n);
+        std::size_t wrong = 0;
+        for (std::size_t i = 0; i < x.size() && wrong < 10; ++i) {
+            const double expected = f.reference(x[i]);
+            const bool ok = Same(expected, entry[i]) && Same(expected, scalar[i]) &&
+                            (!has_lanes || (Same(expected, lanes[i]) && Same(expected, in_place[i])));
+            if (!ok) {
+                ++wrong;
+                ADD_FAILURE() << "at x = " << std::hexfloat << x[i] << ": " << expected << " expected, " << entry[i]
+                              << ", " << scalar[i] << ", " << lanes[i] << ", " << in_place[i];
+            }
+        }
     }
 }
 
