@@ -10,15 +10,15 @@ namespace convcast::lanes {
 
 typedef double V4 __attribute__((vector_size(32)));
 typedef long long M4 __attribute__((vector_size(32)));  // all ones where a comparison holds
-// Four doubles of a table at any address (the table's own type may alias it).
-typedef double Table4 __attribute__((vector_size(32), aligned(alignof(double)), may_alias));
 
-// The four levels from p on, to read or to write. A reference: no vector
-// crosses a call, which the ABI of a build without AVX does not allow. Read
-// into a V4 before handing the values on (a V4 reference assumes 32-byte
-// alignment, which the tables do not have).
-inline const Table4& at(const double* p) { return *reinterpret_cast<const Table4*>(p); }
-inline Table4& at(double* p) { return *reinterpret_cast<Table4*>(p); }
+// The four levels from p on, read into `out` or written from `v`, through
+// memcpy: the tables are aligned to a double only, and a compiler may take
+// a vector lvalue, even one of a type declared with a smaller alignment, for
+// a 32-byte aligned one (clang 14 loads it with vmovapd). Out-parameters and
+// references, so that no vector crosses a call, which the ABI of a build
+// without AVX does not allow.
+inline void load(V4& out, const double* p) { __builtin_memcpy(&out, p, sizeof out); }
+inline void store(double* p, const V4& v) { __builtin_memcpy(p, &v, sizeof v); }
 
 // where ? a : b, lane by lane (into `out`, for the same reason).
 inline void choose(V4& out, const M4& where, const V4& a, const V4& b) {

@@ -37,13 +37,16 @@ void advect_fields(ModelColumn& c, const Settings& s) {
         int i = 1;
         for (; i + 3 <= nz - 2; i += 4) {
             using namespace lanes;
-            const V4 xv = at(xp + i);
-            const V4 below = xv - at(xp + i - 1);
-            const V4 above = at(xp + i + 1) - xv;
-            const V4 av = at(a + i);
+            V4 xv, x_below, x_above, av;
+            load(xv, xp + i);
+            load(x_below, xp + i - 1);
+            load(x_above, xp + i + 1);
+            load(av, a + i);
+            const V4 below = xv - x_below;
+            const V4 above = x_above - xv;
             V4 upwind;
             choose(upwind, av >= 0, below, above);
-            at(x + i) = xv - dt * av * (upwind / dz);
+            store(x + i, xv - dt * av * (upwind / dz));
         }
         for (; i <= nz - 2; ++i) x[i] = upwind_step(xp + i, a[i], dt, dz);
     }
@@ -81,12 +84,13 @@ void fall_out(ModelColumn& c, const Settings& s) {
         int i = 1;
         for (; i + 3 <= nz - 2; i += 4) {
             using namespace lanes;
-            const V4 x_k = at(x + i);
-            const V4 x_k1 = at(x + i + 1);
-            const V4 v_k = at(v + i);
-            const V4 v_k1 = at(v + i + 1);
-            const V4 rho_k = at(rho + i);
-            const V4 rho_k1 = at(rho + i + 1);
+            V4 x_k, x_k1, v_k, v_k1, rho_k, rho_k1;
+            load(x_k, x + i);
+            load(x_k1, x + i + 1);
+            load(v_k, v + i);
+            load(v_k1, v + i + 1);
+            load(rho_k, rho + i);
+            load(rho_k1, rho + i + 1);
             const V4 x_mean = (x_k + x_k1) * 0.5;
             const V4 v_mean = (v_k + v_k1) * 0.5;
             const V4 t1 = (v_k1 - v_k) * x_mean / dz / 100;
@@ -95,7 +99,7 @@ void fall_out(ModelColumn& c, const Settings& s) {
             const V4 moved = x_k + dt * (t3 + t1 + t2);
             V4 result;
             choose(result, (v_k == 0) & (v_k1 == 0), x_k, moved);
-            at(x + i) = result;
+            store(x + i, result);
         }
         for (; i <= nz - 2; ++i) x[i] = fall_out_value(dz, dt, x[i], x[i + 1], v[i], v[i + 1], rho[i], rho[i + 1]);
     }
