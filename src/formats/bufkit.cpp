@@ -15,7 +15,8 @@
 //   983.20 1.54 0.59 -0.84 286.26 267.06 7.60 0.00
 //   0.00 289.01
 //   ...
-//   STN YYMMDD/HHMM PMSL PRES ...      (the surface table: not read)
+//   STN YYMMDD/HHMM PMSL PRES ...      (the surface table: not read; some
+//                                       files have it between two hours)
 //
 // SNPARM names the level columns in their order; the column line of every
 // block repeats them, wrapped over lines, and each level's values are wrapped
@@ -245,7 +246,7 @@ Index index_file(std::string_view content) {
     x.lines = split_lines(content);
     const std::vector<TextLine>& lines = x.lines;
     std::vector<std::size_t> starts;
-    std::size_t profiles_end = lines.size();
+    std::vector<std::size_t> tables;  // the first lines of surface tables
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const std::string_view t = trim(lines[i].text);
         if (t.substr(0, 6) == "SNPARM" && x.columns.empty()) {
@@ -255,9 +256,8 @@ Index index_file(std::string_view content) {
             if (t.find('=') != std::string_view::npos) x.parameters = split_names(t.substr(t.find('=') + 1));
         } else if (t.substr(0, 4) == "STID") {
             starts.push_back(i);
-        } else if (first_word(t) == "STN" && !starts.empty()) {
-            profiles_end = i;
-            break;
+        } else if (first_word(t) == "STN") {
+            tables.push_back(i);
         }
     }
     if (x.columns.empty())
@@ -273,7 +273,11 @@ Index index_file(std::string_view content) {
     for (std::size_t k = 0; k < starts.size(); ++k) {
         Block b;
         b.first = starts[k];
-        b.end = k + 1 < starts.size() ? starts[k + 1] : profiles_end;
+        b.end = k + 1 < starts.size() ? starts[k + 1] : lines.size();
+        // A surface table ends the block before it (some files have one in
+        // the middle, between two forecast hours).
+        for (std::size_t table : tables)
+            if (table > b.first && table < b.end) b.end = table;
         b.table = b.end;
         for (std::size_t i = b.first; i < b.end; ++i) {
             const std::string_view t = trim(lines[i].text);

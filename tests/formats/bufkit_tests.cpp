@@ -205,6 +205,15 @@ TEST(BufkitColumns, ReadByNameNotPosition) {
     EXPECT_EQ(a.date, "2024022906");
     EXPECT_EQ(a.forecast->run_time, "2024022900");
     EXPECT_EQ(*parameter(a, "CAPE")->value, 5);
+    // A surface table between two hours (as in the HRRR file of Los Angeles)
+    // ends the hour before it, and the hours after it are read.
+    const std::string later = "STID = ABC STNM = 1 TIME = 240229/0700\nSTIM = 7\n\nPRES TMPC DWPC HGHT\n"
+                              "1000 21 10 100\n900 12 5 1000\n";
+    const AllSoundings both = import_all_soundings(
+        plain + "STN YYMMDD/HHMM PMSL PRES\n1 240229/0600 1013 1000\n" + later, {});
+    ASSERT_EQ(both.soundings.size(), 2u);
+    EXPECT_EQ(both.soundings[0].fault, "");
+    EXPECT_EQ(format_input_dat(both.soundings[1].sounding), "1000 21 10\n900 12 5\n");
 
     const auto refusal = [](const std::string& text) {
         try {
