@@ -439,7 +439,7 @@ void check_single_sounding(const ImportOptions& options, SourceFormat format) {
     if (!options.date.empty())
         throw ImportError(0, "a date (" + options.date + ") asked for, but a " + name +
                                  " file holds one sounding; a date chooses among the soundings of IGRA2, "
-                                 "IEM RAOB JSON, Wyoming TEXT:LIST, WMO TEMP and BUFR TEMP files");
+                                 "IEM RAOB JSON, Wyoming TEXT:LIST, WMO TEMP, BUFR TEMP and BUFKIT files");
 }
 
 void explain_unusable(const SourceSounding& sounding, const ImportOptions& options, const std::string& name,
