@@ -46,6 +46,12 @@ constexpr cli::CommandText import_text{
     "Mesonet RAOB JSON, ARM sonde netCDF, and any CSV whose header names the\n"
     "pressure, temperature and dew-point columns (pressure/pres/p/hPa,\n"
     "temperature/temp/t, dewpoint/dew_point/dwpt/td; units hPa, Pa, kPa, C, K).\n"
+    "BUFKIT forecast soundings of the models (GFS, NAM, RAP, HRRR) hold one\n"
+    "sounding per forecast hour: --list adds the hour and the model's own CAPE,\n"
+    "--date takes a valid time, --all names the folders STATION_RUNTIME_fHHH\n"
+    "(KDSM_2021031112_f006) and leaves their low-level adjustments off; each\n"
+    "folder's case.json adds the model, run time, forecast hour and the model's\n"
+    "station parameters. 'convcast series DIR' then runs the hours of the run.\n"
     "\n"
     "  -o OUT, --output OUT  the file to write (default: input.dat in the current\n"
     "                   folder); it is written only when the whole source was read.\n"
@@ -149,9 +155,15 @@ std::string sanitized(std::string_view text) {
     return out;
 }
 
-// STATION_YYYYMMDDHH, STATION_DDHH, STATION_N or sounding_N.
+// STATION_YYYYMMDDHH, STATION_DDHH, STATION_N or sounding_N; a forecast
+// hour STATION_RUNTIME_fHHH (KDSM_2021031112_f006).
 std::string folder_name(const ImportedSounding& s) {
     std::string station = sanitized(s.station);
+    if (s.forecast && s.forecast->hour && s.forecast->run_time.size() == 10 && !station.empty()) {
+        std::string hour = std::to_string(*s.forecast->hour);
+        if (hour.size() < 3) hour.insert(0, 3 - hour.size(), '0');
+        return station + "_" + s.forecast->run_time + "_f" + hour;
+    }
     std::string when = s.date.size() == 10 ? s.date : s.day_hour;
     if (station.empty() || when.empty()) {
         if (station.empty()) station = "sounding";
@@ -174,7 +186,7 @@ std::string_view reason_key(LeftOutReason reason) {
 // case.json with the key "left_out" added after the others:
 //   "left_out": {"count": 12, "top_hpa": 100, "reasons": {"missing_value": 3, "above_top": 9}}
 std::string case_json(const ImportedSounding& s, const std::string& source, double top_hpa) {
-    std::string text = case_info_json(imported_case_info(s, source));
+    std::string text = with_forecast_keys(case_info_json(imported_case_info(s, source)), s);
     constexpr LeftOutReason reasons[] = {LeftOutReason::missing_value, LeftOutReason::above_top,
                                          LeftOutReason::dew_point_above_temperature,
                                          LeftOutReason::pressure_not_decreasing};
@@ -193,7 +205,9 @@ std::string case_json(const ImportedSounding& s, const std::string& source, doub
 
 // The keys of case.json that import writes; a case.json updated by a later
 // import loses those the new sounding does not give.
-constexpr std::string_view imported_keys[] = {"station", "time", "elevation_m", "source", "description", "left_out"};
+constexpr std::string_view imported_keys[] = {"station",       "time",          "elevation_m",    "source",
+                                              "description",   "left_out",      "model",          "run_time",
+                                              "forecast_hour", "station_number", "station_parameters"};
 
 struct CaseInfoUpdate {
     std::filesystem::path path;
@@ -256,35 +270,48 @@ std::optional<FileContents> read_each_sounding(const Options& options, const std
 int list_soundings(const Options& options, const std::string& content) {
     struct Row {
         std::string number, station, time, levels, fault;
+        std::string hour, model_cape;  // of a forecast sounding
     };
     std::vector<Row> rows;
-    const SoundingVisitor visit = [&rows](SoundingOfFile&& s) {
+    bool forecast = false;
+    const SoundingVisitor visit = [&rows, &forecast](SoundingOfFile&& s) {
         const ImportedSounding& i = s.sounding;
         rows.push_back({std::to_string(i.sounding_number), i.station.empty() ? "-" : i.station,
                         time_text(i).empty() ? "-" : time_text(i),
-                        s.fault.empty() ? std::to_string(i.levels.size()) : "-", s.fault});
+                        s.fault.empty() ? std::to_string(i.levels.size()) : "-", s.fault, "-", "-"});
+        if (!i.forecast) return;
+        forecast = true;
+        if (i.forecast->hour) rows.back().hour = std::to_string(*i.forecast->hour);
+        for (const StationParameter& p : i.forecast->parameters)
+            if (p.name == "CAPE" && p.value) rows.back().model_cape = fixed_text(*p.value, 0);
     };
     const std::optional<FileContents> contents = read_each_sounding(options, content, visit);
     if (!contents) return exit_code::bad_input;
     report_notes(options.file, contents->notes);
-    std::size_t widths[4] = {1, 7, 4, 6};
+    // A forecast's rows also give its hour and the model's own CAPE (J/kg).
+    std::size_t widths[6] = {1, 7, 4, 6, 4, 10};
     for (const Row& r : rows) {
         widths[0] = std::max(widths[0], r.number.size());
         widths[1] = std::max(widths[1], r.station.size());
         widths[2] = std::max(widths[2], r.time.size());
         widths[3] = std::max(widths[3], r.levels.size());
+        widths[4] = std::max(widths[4], r.hour.size());
+        widths[5] = std::max(widths[5], r.model_cape.size());
     }
-    const auto line = [&widths](const std::string& n, const std::string& st, const std::string& t,
-                                const std::string& lv, const std::string& fault) {
-        std::string out = std::string(widths[0] - n.size(), ' ') + n + "  " + st +
-                          std::string(widths[1] - st.size(), ' ') + "  " + t + std::string(widths[2] - t.size(), ' ') +
-                          "  " + std::string(widths[3] - lv.size(), ' ') + lv;
-        if (!fault.empty()) out += "  not usable: " + fault;
+    const auto line = [&widths, forecast](const Row& r) {
+        std::string out = std::string(widths[0] - r.number.size(), ' ') + r.number + "  " + r.station +
+                          std::string(widths[1] - r.station.size(), ' ') + "  " + r.time +
+                          std::string(widths[2] - r.time.size(), ' ') + "  " +
+                          std::string(widths[3] - r.levels.size(), ' ') + r.levels;
+        if (forecast)
+            out += "  " + std::string(widths[4] - r.hour.size(), ' ') + r.hour + "  " +
+                   std::string(widths[5] - r.model_cape.size(), ' ') + r.model_cape;
+        if (!r.fault.empty()) out += "  not usable: " + r.fault;
         out += '\n';
         std::fputs(out.c_str(), stdout);
     };
-    line("#", "station", "time", "levels", "");
-    for (const Row& r : rows) line(r.number, r.station, r.time, r.levels, r.fault);
+    line({"#", "station", forecast ? "valid time" : "time", "levels", "", "hour", "model CAPE"});
+    for (const Row& r : rows) line(r);
     std::fprintf(stderr, "convcast: %s: %s, %zu %s\n", shown(options.file).c_str(),
                  std::string(format_name(contents->format)).c_str(), rows.size(),
                  rows.size() == 1 ? "sounding" : "soundings");
@@ -324,6 +351,8 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
             ++skipped;
             return;
         }
+        report_notes(shown(options.file) + ": " + what, i.notes);
+        name_model_from_file(i, source);
         leave_out_beside_standard_levels(shown(options.file) + ": " + what, i);
         const std::string base = folder_name(i);
         std::string name = base;
@@ -336,12 +365,22 @@ int split_soundings(const Options& options, const std::string& content, cli::Arg
         std::string folder_settings, note;
         if (settings) {
             const ThinningFit fit = fit_thinning(i, *settings);
+            std::vector<SettingAssignment> changes;
             if (fit.step_hpa) {
-                folder_settings = settings_text_with_values(settings_bytes, thinning_assignments(fit, *settings));
+                changes = thinning_assignments(fit, *settings);
                 note = "note: thinning step " + number_text(*fit.step_hpa) + " hPa: " +
                        thinning_fit_text(fit, *settings, i.levels.size()) + "; " +
                        number_text(*fit.step_hpa) + " hPa keeps " + std::to_string(fit.kept_with_step);
             }
+            // A forecast sounding's lowest level is the model's own surface.
+            const std::vector<SettingAssignment> off = forecast_adjustments_off(i, *settings);
+            if (!off.empty()) {
+                changes.insert(changes.end(), off.begin(), off.end());
+                note += std::string(note.empty() ? "note: " : "; ") +
+                        "the low-level adjustments are turned off: a forecast sounding carries the model's own "
+                        "surface values";
+            }
+            if (!changes.empty()) folder_settings = settings_text_with_values(settings_bytes, changes);
         }
         folders.push_back({into / name, format_input_dat(i), format_wind_dat(i),
                            case_json(i, source, options.import.top_hpa), summary, folder_settings, note});
@@ -552,6 +591,7 @@ int import_command(std::span<const std::string_view> args) {
     report_left_out(shown(options.file), sounding, options.import.top_hpa);
     const std::string source_name =
         is_stdin(options.file) ? std::string("standard input") : std::filesystem::path(options.file).filename().string();
+    name_model_from_file(sounding, source_name);
     std::string thinning_note;
     try {
         leave_out_beside_standard_levels(shown(options.file), sounding);

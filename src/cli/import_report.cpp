@@ -2,6 +2,9 @@
 
 #include <limits>
 
+#include "formats/source_value.h"
+#include "tools/batch/batch.h"
+
 namespace convcast {
 
 namespace {
@@ -52,6 +55,53 @@ CaseInfo imported_case_info(const ImportedSounding& s, const std::string& source
     info.source = source;
     info.description = s.description;
     return info;
+}
+
+std::string with_forecast_keys(std::string text, const ImportedSounding& s) {
+    if (!s.forecast) return text;
+    const ForecastHour& f = *s.forecast;
+    std::string keys;
+    const auto add = [&keys](std::string_view key, const std::string& value) {
+        keys += ",\n  " + batch::json_string(key) + ": " + value;
+    };
+    if (!f.model.empty()) add("model", batch::json_string(f.model));
+    if (f.run_time.size() == 10) {
+        const std::string& r = f.run_time;
+        add("run_time", batch::json_string(r.substr(0, 4) + "-" + r.substr(4, 2) + "-" + r.substr(6, 2) + "T" +
+                                           r.substr(8, 2) + ":00Z"));
+    }
+    if (f.hour) add("forecast_hour", std::to_string(*f.hour));
+    if (!f.station_number.empty()) add("station_number", batch::json_string(f.station_number));
+    if (!f.parameters.empty()) {
+        std::string object;
+        for (const StationParameter& p : f.parameters)
+            object += (object.empty() ? "" : ", ") + batch::json_string(p.name) + ": " +
+                      (p.value ? import_detail::value_from_double(*p.value).text : std::string("null"));
+        add("station_parameters", "{" + object + "}");
+    }
+    if (keys.empty()) return text;
+    std::string out;
+    if (text == "{}\n") {
+        out = "{";
+        out.append(keys, 1);
+    } else {
+        out.assign(text, 0, text.size() - 3);  // without "\n}\n"
+        out += keys;
+    }
+    out += "\n}\n";
+    return out;
+}
+
+void name_model_from_file(ImportedSounding& s, const std::string& file_name) {
+    if (s.forecast && s.forecast->model.empty()) s.forecast->model = bufkit_model_from_file_name(file_name);
+}
+
+std::vector<SettingAssignment> forecast_adjustments_off(const ImportedSounding& s, const Settings& settings) {
+    std::vector<SettingAssignment> off;
+    if (!s.forecast) return off;
+    if (settings.t_adjust_on != 0) off.push_back({&setting_field(&Settings::t_adjust_on), 0, "0"});
+    if (settings.td_adjust_on != 0) off.push_back({&setting_field(&Settings::td_adjust_on), 0, "0"});
+    return off;
 }
 
 std::string source_summary(const ImportedSounding& s) {

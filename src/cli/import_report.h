@@ -35,6 +35,29 @@ void add_sounding_choice_options(cli::ArgumentParser& parser, ImportOptions& opt
 // name) and the source's description.
 [[nodiscard]] CaseInfo imported_case_info(const ImportedSounding& sounding, const std::string& source);
 
+// The keys a model's forecast sounding adds to case.json, after the others:
+//   "model": "GFS", "run_time": "2021-03-11T00:00Z", "forecast_hour": 6,
+//   "station_number": "725460",
+//   "station_parameters": {"SHOW": 8, ..., "CAPE": 0, ...}   (null: -9999 in the file)
+// `text` is a case.json object as case_info_json writes it; returned as it
+// is for a sounding that is no forecast.
+[[nodiscard]] std::string with_forecast_keys(std::string text, const ImportedSounding& sounding);
+
+// The keys with_forecast_keys writes, which a later import replaces.
+inline constexpr std::string_view forecast_case_keys[] = {"model", "run_time", "forecast_hour", "station_number",
+                                                          "station_parameters"};
+
+// A forecast sounding's model named by its file name when the file does not
+// name it (bufkit_model_from_file_name).
+void name_model_from_file(ImportedSounding& sounding, const std::string& file_name);
+
+// A model's forecast sounding carries its own surface values, from the
+// model's surface: the settings written for it leave the low-level
+// adjustments (settings 5 and 8) off. The assignments that turn off those of
+// `settings` that are on; none for a sounding that is no forecast.
+[[nodiscard]] std::vector<SettingAssignment> forecast_adjustments_off(const ImportedSounding& sounding,
+                                                                      const Settings& settings);
+
 // "Wyoming TEXT:LIST, sounding 3 of 59, 94610 YPPH Perth Airport ...": the
 // format, which sounding of how many, and the source's description.
 [[nodiscard]] std::string source_summary(const ImportedSounding& sounding);

@@ -135,6 +135,7 @@ int init_command(std::span<const std::string_view> args) {
         for (const std::string& note : sounding.notes)
             std::fprintf(stderr, "convcast: %s: note: %s\n", from_name.c_str(), note.c_str());
         report_left_out(from_name, sounding, options.import.top_hpa);
+        name_model_from_file(sounding, from_stdin ? std::string() : std::filesystem::path(*options.from).filename().string());
     }
 
     // A dense ascent gets the thinning step that lets it run, unless --set
@@ -150,6 +151,18 @@ int init_command(std::span<const std::string_view> args) {
             for (const SettingAssignment& a : options.assignments)
                 chosen_by_user = chosen_by_user || a.field == &setting_field(&Settings::thinning_on) ||
                                  a.field == &setting_field(&Settings::thinning_min_dp_hpa);
+            // A forecast sounding's lowest level is the model's own surface:
+            // its adjustments stay off unless --set turns them on.
+            bool adjustment_by_user = false;
+            for (const SettingAssignment& a : options.assignments)
+                adjustment_by_user = adjustment_by_user || a.field == &setting_field(&Settings::t_adjust_on) ||
+                                     a.field == &setting_field(&Settings::td_adjust_on);
+            if (!adjustment_by_user) {
+                const std::vector<SettingAssignment> off = forecast_adjustments_off(sounding, settings);
+                apply_assignments(settings, off);
+                thinning_changes.insert(thinning_changes.end(), off.begin(), off.end());
+                if (!off.empty()) settings_bytes = described_settings_file_bytes(settings);
+            }
             if (fit.step_hpa && !chosen_by_user) {
                 const Settings given = settings;
                 thinning_changes = thinning_assignments(fit, given);
@@ -184,7 +197,7 @@ int init_command(std::span<const std::string_view> args) {
             winds = write_wind_file(sounding_path, sounding);
             const std::string source =
                 from_stdin ? from_name : std::filesystem::path(*options.from).filename().string();
-            write_file_atomically(info_path, case_info_json(imported_case_info(sounding, source)));
+            write_file_atomically(info_path, with_forecast_keys(case_info_json(imported_case_info(sounding, source)), sounding));
         }
     } catch (const std::exception& e) {
         std::fprintf(stderr, "convcast: %s\n", e.what());

@@ -38,6 +38,7 @@ constexpr const char* usage_text =
     "       convcast import FILE [-o input.dat] [--top HPA] [--index N | --date YYYYMMDDHH]\n"
     "       convcast run CASE_DIR... [-j N] [--quiet] [--summary FILE] [--format csv|json]\n"
     "                    [--shard I/N] [--cases FILE|-] [--vary NAME=A:B:STEP ...] [--skip-done]\n"
+    "       convcast series DIR... [-o meteogram.svg] [--summary FILE]  the forecast hours of a model run\n"
     "       convcast trace [CASE_DIR] [-o trace.csv] [--every N]\n"
     "       convcast plot [CASE_DIR] [-o case.svg]   (also: convcast CASE_DIR)\n"
     "       convcast indices [CASE_DIR | FILE] [--json] [--set NAME=VALUE ...] [--surface T,TD]\n"
@@ -60,6 +61,7 @@ constexpr Command commands[] = {
     {"digest", convcast::digest_command},
     {"plot", convcast::plot_command},
     {"indices", convcast::indices_command},
+    {"series", convcast::series_command},
 };
 
 // The options of the plain run: `convcast --surface 33,12` is the plain run.
@@ -88,8 +90,8 @@ int help_command(std::span<const std::string_view> args) {
     static constexpr std::string_view help_option[] = {"--help"};
     std::optional<std::string_view> topic;
     convcast::cli::ArgumentParser parser({"help", "usage: convcast help [COMMAND]\n",
-                                          "Shows the options of COMMAND (init, settings, import, run, trace, plot,\n"
-                                          "indices or digest), or without COMMAND the commands of convcast.\n"});
+                                          "Shows the options of COMMAND (init, settings, import, run, series, trace,\n"
+                                          "plot, indices or digest), or without COMMAND the commands of convcast.\n"});
     parser.arguments("COMMAND", 1, [&](const convcast::cli::Argument& a) { topic = a.text; });
     if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
     if (!topic) {

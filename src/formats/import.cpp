@@ -64,6 +64,7 @@ ImportedSounding head_of(const SourceSounding& source) {
     out.elevation_m = source.elevation_m;
     out.latitude_deg = source.latitude_deg;
     out.longitude_deg = source.longitude_deg;
+    out.forecast = source.forecast;
     return out;
 }
 
@@ -184,6 +185,7 @@ std::string_view format_name(SourceFormat format) {
     case SourceFormat::arm_netcdf: return "ARM sonde netCDF";
     case SourceFormat::wmo_temp: return "WMO TEMP";
     case SourceFormat::bufr_temp: return "BUFR TEMP";
+    case SourceFormat::bufkit: return "BUFKIT";
     }
     return "unknown";
 }
@@ -200,6 +202,7 @@ std::optional<SourceFormat> detect_format(std::string_view content) {
         const std::string_view t = trim(line.text);
         if (t == "%RAW%" || t == "%TITLE%") return SourceFormat::spc_raw;
     }
+    if (looks_like_bufkit(content)) return SourceFormat::bufkit;
     if (looks_like_igra2_header(first_meaningful_line(lines, false))) return SourceFormat::igra2;
     for (const TextLine& line : lines)
         if (looks_like_wyoming_header(line.text)) return SourceFormat::wyoming_text_list;
@@ -226,7 +229,7 @@ ImportedSounding import_sounding(std::string_view content, const ImportOptions& 
         throw ImportError(line_number,
                           "found " + found +
                               ", expected a sounding: SPC %RAW%, Wyoming TEXT:LIST or CSV, IGRA2, IEM RAOB JSON, "
-                              "ARM sonde netCDF, WMO TEMP or BUFR TEMP, or a CSV whose header names pressure, "
+                              "ARM sonde netCDF, WMO TEMP, BUFR TEMP or BUFKIT, or a CSV whose header names pressure, "
                               "temperature and dew point");
     }
     if (*format == SourceFormat::arm_netcdf) return keep_levels(read_arm_netcdf(content, "", options), options);
@@ -240,6 +243,7 @@ ImportedSounding import_sounding(std::string_view content, const ImportOptions& 
     case SourceFormat::wyoming_csv:
     case SourceFormat::plain_csv: return keep_levels(read_csv_table(content, options), options);
     case SourceFormat::wmo_temp: return keep_levels(read_wmo_temp(content, options), options);
+    case SourceFormat::bufkit: return keep_levels(read_bufkit(content, options), options);
     case SourceFormat::arm_netcdf:
     case SourceFormat::bufr_temp: break;
     }
@@ -315,6 +319,7 @@ FileContents each_of(SourceFormat format, std::string_view content, const Import
     case SourceFormat::wyoming_text_list: contents.notes = read_each_wyoming_text_list(content, options, keep); break;
     case SourceFormat::wmo_temp: contents.notes = read_each_wmo_temp(content, options, keep); break;
     case SourceFormat::bufr_temp: contents.notes = read_each_bufr_temp(content, options, keep); break;
+    case SourceFormat::bufkit: contents.notes = read_each_bufkit(content, options, keep); break;
     default: break;
     }
     return contents;
@@ -333,7 +338,7 @@ FileContents single(ImportedSounding&& sounding, const SoundingVisitor& visit) {
 bool holds_several(SourceFormat format) {
     return format == SourceFormat::igra2 || format == SourceFormat::iem_json ||
            format == SourceFormat::wyoming_text_list || format == SourceFormat::wmo_temp ||
-           format == SourceFormat::bufr_temp;
+           format == SourceFormat::bufr_temp || format == SourceFormat::bufkit;
 }
 
 }  // namespace
@@ -434,7 +439,7 @@ void check_single_sounding(const ImportOptions& options, SourceFormat format) {
     if (!options.date.empty())
         throw ImportError(0, "a date (" + options.date + ") asked for, but a " + name +
                                  " file holds one sounding; a date chooses among the soundings of IGRA2, "
-                                 "IEM RAOB JSON, Wyoming TEXT:LIST, WMO TEMP and BUFR TEMP files");
+                                 "IEM RAOB JSON, Wyoming TEXT:LIST, WMO TEMP, BUFR TEMP and BUFKIT files");
 }
 
 void explain_unusable(const SourceSounding& sounding, const ImportOptions& options, const std::string& name,

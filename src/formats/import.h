@@ -13,6 +13,9 @@
 //     the parts of each ascent merged, one sounding per ascent;
 //   - WMO BUFR TEMP (FM 94, templates 3 09 052, 3 09 057, 3 09 007), through
 //     the ecCodes library when built with it; one sounding per subset;
+//   - BUFKIT forecast soundings of the numerical models (GFS, NAM, RAP,
+//     HRRR, ...): one sounding per forecast hour, columns by the names of
+//     SNPARM;
 //   - any CSV whose header names the pressure, temperature and dew-point
 //     columns, optionally with units (hPa, Pa, kPa; C, K).
 //
@@ -46,6 +49,7 @@ enum class SourceFormat {
     arm_netcdf,
     wmo_temp,
     bufr_temp,
+    bufkit,
 };
 
 // "SPC %RAW%", "Wyoming TEXT:LIST", ... for messages.
@@ -68,6 +72,23 @@ struct ImportOptions {
 struct ImportedValue {
     double value = 0;
     std::string text;
+};
+
+// A station parameter of a forecast sounding (BUFKIT STNPRM: the model's own
+// CAPE, LCL, PWAT, ...) by its name; empty when the file gives -9999.
+struct StationParameter {
+    std::string name;
+    std::optional<double> value;
+};
+
+// What a model's forecast sounding is beside its levels: which run, which
+// hour. The sounding's `date` is its valid time.
+struct ForecastHour {
+    std::string model;           // "GFS", "NAM", ...; empty when unknown (BUFKIT text does not name it)
+    std::string run_time;        // YYYYMMDDHH of the model run; empty when the file does not give the hour
+    std::optional<int> hour;     // forecast hour (BUFKIT STIM)
+    std::string station_number;  // BUFKIT STNM
+    std::vector<StationParameter> parameters;  // in file order
 };
 
 struct ImportedLevel {
@@ -117,6 +138,8 @@ struct ImportedSounding {
     // title, BUFR TEMP.
     std::optional<double> latitude_deg;
     std::optional<double> longitude_deg;
+    // Of a model's forecast sounding (BUFKIT): its run, hour and the model's parameters.
+    std::optional<ForecastHour> forecast;
     std::vector<ImportedLevel> levels;  // lowest first, pressure strictly decreasing
     std::vector<LeftOutLevel> left_out; // in source order
     // The winds, in source order (TEMP text: by pressure, lowest first), of
@@ -210,6 +233,13 @@ struct AllSoundings {
 };
 [[nodiscard]] AllSoundings import_all_soundings(std::string_view content, const ImportOptions& options);
 [[nodiscard]] AllSoundings import_all_soundings_file(const std::filesystem::path& path, const ImportOptions& options);
+
+// The model a BUFKIT file's name names by the usual naming of the feeds
+// ("gfs3_kdsm.buf", "2017040100Z_nam_kmso.buf": a part between '_' or '.'
+// that is gfs, gfs3, nam, namm, nam4km, hrrr, rap or ruc): "GFS", "NAM",
+// "NAM nest", "NAM 4 km", "HRRR", "RAP", "RUC"; empty otherwise. BUFKIT text
+// itself does not name its model.
+[[nodiscard]] std::string bufkit_model_from_file_name(std::string_view file_name);
 
 // The text of input.dat: "pressure temperature dewpoint" a line, LF ends.
 [[nodiscard]] std::string format_input_dat(const ImportedSounding& sounding);

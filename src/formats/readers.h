@@ -49,6 +49,7 @@ struct SourceSounding {
     std::optional<double> elevation_m;
     std::optional<double> latitude_deg;   // degrees north
     std::optional<double> longitude_deg;  // degrees east
+    std::optional<ForecastHour> forecast;  // BUFKIT
     std::vector<SourceLevel> levels;
     // Levels with a wind alone that the format keeps apart from its levels
     // (the maximum and significant winds of TEMP): read for their winds only.
@@ -129,6 +130,11 @@ std::vector<std::string> read_each_wyoming_text_list(std::string_view content, c
                                                      const SourceVisitor& visit);
 std::vector<std::string> read_each_wmo_temp(std::string_view content, const ImportOptions& options,
                                             const SourceVisitor& visit);
+// BUFKIT: every forecast hour of the file, one of them chosen.
+[[nodiscard]] SourceSounding read_bufkit(std::string_view content, const ImportOptions& options);
+std::vector<std::string> read_each_bufkit(std::string_view content, const ImportOptions& options,
+                                          const SourceVisitor& visit);
+[[nodiscard]] bool looks_like_bufkit(std::string_view content);
 std::vector<std::string> read_each_bufr_temp(std::string_view content, const ImportOptions& options,
                                              const SourceVisitor& visit);
 
