@@ -18,7 +18,7 @@ namespace {
 constexpr double panel_size = 340;  // the plotting square
 constexpr double margin_left = 60;
 constexpr double panel_gap = 80;
-constexpr double top = 70;
+constexpr double top = 90;
 constexpr double legend_line = 17;
 
 // Colours that stay apart for readers with a colour vision deficiency (Okabe and Ito).
@@ -118,15 +118,16 @@ struct Panel {
         const double yx = x(0) - 38, yy = y(0.5);
         text(yx, yy, y_name,
              "text-anchor=\"middle\" font-size=\"13\" transform=\"rotate(-90 " + num(yx) + " " + num(yy) + ")\"");
-        text(x(0), top - 10, title, "font-size=\"15\" font-weight=\"bold\"");
+        text(x(0), top - 24, title, "font-size=\"15\" font-weight=\"bold\"");
     }
 
     // A legend line below the panel: a swatch and its text.
-    void legend(int line, const std::string& colour, int shape, bool as_line, const std::string& label) {
+    void legend(int line, const std::string& colour, int shape, bool as_line, const std::string& label,
+                const std::string& dashes = {}) {
         const double ly = y(0) + 58 + line * legend_line;
         if (as_line)
             out += "<line x1=\"" + num(x(0)) + "\" y1=\"" + num(ly - 4) + "\" x2=\"" + num(x(0) + 22) + "\" y2=\"" +
-                   num(ly - 4) + "\" stroke=\"" + colour + "\" stroke-width=\"2.2\"/>\n";
+                   num(ly - 4) + "\" stroke=\"" + colour + "\" stroke-width=\"2.2\"" + dashes + "/>\n";
         if (shape >= 0) {
             const double u = (11.0) / panel_size, v = 1 - (ly - 4 - top) / panel_size;
             marker(u, v, shape, colour, 4);
@@ -135,7 +136,21 @@ struct Panel {
     }
 };
 
-std::string colour_of(std::size_t k) { return colours[k % (sizeof colours / sizeof colours[0])]; }
+constexpr std::size_t colour_count = sizeof colours / sizeof colours[0];
+
+std::string colour_of(std::size_t k) { return colours[k % colour_count]; }
+
+// Solid lines for the first round of colours, dashed for the second, dotted after.
+std::string dashes_of(std::size_t k) {
+    const std::size_t round = k / colour_count;
+    return round == 0 ? "" : round == 1 ? " stroke-dasharray=\"7,3\"" : " stroke-dasharray=\"2,2\"";
+}
+
+// Circles for the first round of colours, triangles for the second, squares after.
+int marker_of(std::size_t k) {
+    const std::size_t round = k / colour_count;
+    return round == 0 ? 0 : round == 1 ? 3 : 1;
+}
 
 }  // namespace
 
@@ -176,9 +191,10 @@ std::string report_svg(const Report& report, const std::string& title) {
         std::vector<std::pair<double, double>> points;
         for (const RocPoint& p : f.continuous->roc.points)
             if (std::isfinite(p.pofd()) && std::isfinite(p.pod())) points.emplace_back(p.pofd(), p.pod());
-        roc.polyline(points, "stroke=\"" + colour_of(n) + "\" stroke-width=\"2\"");
+        roc.polyline(points, "stroke=\"" + colour_of(n) + "\" stroke-width=\"2\"" + dashes_of(n));
         roc.legend(static_cast<int>(n), colour_of(n), -1, true,
-                   f.name + ": area " + estimate_text(f.continuous->area, 3) + ", " + std::to_string(f.rows) + " rows");
+                   f.name + ": area " + estimate_text(f.continuous->area, 3) + ", " + std::to_string(f.rows) + " rows",
+                   dashes_of(n));
     }
     if (continuous.empty()) roc.text(roc.x(0.5), roc.y(0.5), "no continuous forecast", "text-anchor=\"middle\" font-size=\"12\"");
 
@@ -230,7 +246,7 @@ std::string report_svg(const Report& report, const std::string& title) {
     };
     for (std::size_t n = 0; n < continuous.size(); ++n) {
         const ForecastResult& f = report.forecasts[continuous[n]];
-        place(f.name, f.continuous->at_best, n, 0, false, " >= " + number_text(f.continuous->best_threshold, 4));
+        place(f.name, f.continuous->at_best, n, marker_of(n), false, " >= " + number_text(f.continuous->best_threshold, 4));
     }
     for (std::size_t n = 0; n < yes_no.size(); ++n) {
         const ForecastResult& f = report.forecasts[yes_no[n]];
