@@ -147,7 +147,8 @@ const RocPoint& best_pss_point(const Roc& roc) {
     std::size_t best = 1;
     for (std::size_t k = 2; k < roc.points.size(); ++k) {
         const double pss = score_value(roc.points[k].table, Score::pss);
-        if (pss > score_value(roc.points[best].table, Score::pss)) best = k;
+        // Equal within rounding: 2/3 and 1 - 1/3 are one PSS.
+        if (pss > score_value(roc.points[best].table, Score::pss) + 1e-12) best = k;
     }
     return roc.points[best];
 }

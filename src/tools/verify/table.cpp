@@ -137,7 +137,7 @@ Table read_summary_json(std::string_view text, const std::string& file) {
                 if (!table.column(member.name)) table.columns.push_back(member.name);
     for (const JsonValue& c : cases->items) {
         if (c.kind != JsonValue::Kind::object)
-            throw InputError(at_line(file, c.line) + ": found a " + std::string(import_detail::kind_name(c.kind)) +
+            throw InputError(at_line(file, c.line) + ": found " + std::string(import_detail::kind_name(c.kind)) +
                              " in \"cases\", expected an object per case");
         std::vector<std::string> row(table.columns.size());
         for (const auto& member : c.members) row[*table.column(member.name)] = field_of(member.value);
