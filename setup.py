@@ -22,7 +22,7 @@ ROOT = os.path.dirname(os.path.abspath(__file__))
 
 # The libraries of the model that the interface uses, in src/.
 LIBRARY_FOLDERS = ["numerics", "common", "sounding", "environment", "microphysics", "diagnostics", "model", "forecast",
-                   "files", "formats", "indices", "tools/trace", "api"]
+                   "files", "formats", "indices", "tools/trace", "tools/verify", "api"]
 
 
 def project_version():

@@ -46,6 +46,7 @@ want python && packages+=(
   cmake g++ make libnetcdf-dev libeccodes-dev
   python3-dev python3-pybind11 python3-setuptools python3-wheel python3-numpy python3-pytest python3-venv
   python3-distributed python3-xarray
+  python3-sklearn       # ROC areas and Brier scores to check convcast.verify against
 )
 want web && packages+=(
   emscripten nodejs node-acorn chromium  # the browser build and its tests

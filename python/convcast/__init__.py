@@ -53,6 +53,7 @@ __all__ = [
     "indices",
     "import_sounding",
     "netcdf_supported",
+    "verify",
     "__version__",
 ]
 
@@ -811,3 +812,91 @@ def run_many(items: Iterable[Union[Sounding, "tuple[Sounding, Settings]"]], jobs
                 result.index = index
                 raise result
     return results
+
+
+def _verify_columns(forecasts: Any) -> "list[tuple[str, Any]]":
+    """(name, values) of each forecast: a mapping, a pandas DataFrame or an
+    xarray Dataset by name; one array (or Series, DataArray) as one forecast."""
+    if hasattr(forecasts, "data_vars"):  # xarray.Dataset
+        return [(str(name), forecasts[name].values) for name in forecasts.data_vars]
+    if hasattr(forecasts, "columns") and hasattr(forecasts, "iloc"):  # pandas.DataFrame
+        return [(str(name), forecasts[name].to_numpy()) for name in forecasts.columns]
+    if isinstance(forecasts, Mapping):
+        return [(str(name), values) for name, values in forecasts.items()]
+    name = getattr(forecasts, "name", None)
+    values = getattr(forecasts, "values", forecasts) if hasattr(forecasts, "dims") else forecasts
+    return [(str(name) if name is not None else "forecast", values)]
+
+
+def _verify_values(values: Any, what: str) -> "tuple[np.ndarray, bool]":
+    """The values as floats (NaN where missing: None, NaN, pandas' NA) and
+    whether they are yes/no (a boolean array)."""
+    if hasattr(values, "to_numpy"):
+        values = values.to_numpy()
+    array = np.asarray(values)
+    if array.ndim != 1:
+        raise ValueError(f"{what}: expected a one-dimensional array, found {array.ndim} dimensions")
+    if array.dtype == bool:
+        return array.astype(float), True
+    if array.dtype == object:  # None, pandas.NA or booleans among the values
+        present = [v for v in array if not math.isnan(_missing_or_float(v))]
+        yes_no = bool(present) and all(isinstance(v, (bool, np.bool_)) for v in present)
+        return np.array([_missing_or_float(v) for v in array], dtype=float), yes_no
+    try:
+        return array.astype(float), False
+    except (TypeError, ValueError) as e:
+        raise ValueError(f"{what}: expected numbers, yes/no (bool) or missing values (NaN, None): {e}") from None
+
+
+def _missing_or_float(v: Any) -> float:
+    """NaN for None, NaN and pandas.NA (whose comparisons are neither true nor false)."""
+    if v is None:
+        return math.nan
+    try:
+        if v != v:
+            return math.nan
+    except TypeError:
+        return math.nan
+    return float(v)
+
+
+def verify(forecasts: Any, observed: Any, *, bootstrap: int = 1000, seed: int = 1, level: float = 0.95,
+           common_rows: bool = False) -> dict:
+    """Scores forecasts against observed events, as ``convcast verify --json``
+    (the same C++ code: the same figures for the same rows and seed).
+
+    ``forecasts``: one array (a numpy array, list, pandas Series or xarray
+    DataArray), or several by name (a dict, a pandas DataFrame, an xarray
+    Dataset). A boolean array is a yes/no forecast (contingency table, POD,
+    FAR, success ratio, POFD, CSI, bias, HSS, PSS, ETS); any other holds
+    numbers (ROC curve and area, the threshold of highest PSS; the Brier
+    score and reliability table when every value lies in [0, 1]; the ROC area
+    minus that of the first numeric forecast, paired). NaN or None marks a
+    missing value: that row is counted and left out, never scored as "no".
+
+    ``observed``: the events, True/False or 1/0, NaN or None where unknown.
+
+    Returns a dict: ``rows``, ``events``, ``observation_missing``,
+    ``bootstrap``, ``seed``, ``level`` and ``forecasts``, a list with one
+    dict per forecast (keys in docs/verify.md); each estimate is a dict of
+    ``value``, ``low`` and ``high`` (the bootstrap interval), None where
+    undefined."""
+    if isinstance(bootstrap, bool) or not isinstance(bootstrap, numbers.Integral) or not 0 <= bootstrap <= 100000:
+        raise ValueError(f"bootstrap: expected a whole number from 0 to 100000, found {bootstrap!r}")
+    if isinstance(seed, bool) or not isinstance(seed, numbers.Integral) or not 0 <= seed < 2 ** 64:
+        raise ValueError(f"seed: expected a whole number from 0 to 2**64-1, found {seed!r}")
+    if not 0 < float(level) < 1:
+        raise ValueError(f"level: expected a number between 0 and 1, found {level!r}")
+    columns = _verify_columns(forecasts)
+    if not columns:
+        raise ValueError("forecasts: no forecast given")
+    names, arrays, kinds = [], [], []
+    for name, values in columns:
+        array, yes_no = _verify_values(values, f"forecast {name!r}")
+        names.append(name)
+        arrays.append(array)
+        kinds.append(yes_no)
+    events, _ = _verify_values(observed, "observed")
+    return json.loads(_convcast.verify_json(names, arrays, kinds, events, int(bootstrap), int(seed), float(level),
+                                            bool(common_rows)))
+

@@ -479,3 +479,6 @@ def run_many(
     settings: Optional[Settings] = ...,
     return_exceptions: bool = ...,
 ) -> list[Any]: ...
+
+def verify(forecasts: Any, observed: ArrayLike, *, bootstrap: int = 1000, seed: int = 1, level: float = 0.95,
+           common_rows: bool = False) -> dict[str, Any]: ...

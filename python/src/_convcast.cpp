@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "convcast/convcast.h"
+#include "tools/verify/verify.h"
 
 namespace py = pybind11;
 namespace api = convcast::api;
@@ -237,6 +238,34 @@ PYBIND11_MODULE(_convcast, m) {
         for (const auto& [pressure, height, direction, speed] : winds)
             levels.push_back({pressure, height, direction, speed});
         return text(api::indices_json(sounding, settings ? &*settings : nullptr, levels));
+    });
+    // The verification of convcast.verify: the same C++ code and JSON as 'convcast verify --json'.
+    m.def("verify_json", [](const std::vector<std::string>& names, const std::vector<Doubles>& values,
+                            const std::vector<bool>& yes_no, const Doubles& observed, int bootstrap,
+                            std::uint64_t seed, double level, bool common_rows) {
+        std::vector<convcast::verify::ForecastInput> forecasts;
+        for (std::size_t k = 0; k < names.size(); ++k)
+            forecasts.push_back({names[k],
+                                 yes_no[k] ? convcast::verify::ForecastKind::yes_no
+                                           : convcast::verify::ForecastKind::continuous,
+                                 to_vector(values[k])});
+        const std::vector<double> events = to_vector(observed);
+        convcast::verify::VerifyOptions options;
+        options.bootstrap = bootstrap;
+        options.seed = seed;
+        options.level = level;
+        options.common_rows = common_rows;
+        std::string json;
+        {
+            py::gil_scoped_release unlocked;
+            try {
+                json = convcast::verify::report_json(convcast::verify::verify(forecasts, events, options));
+            } catch (const std::invalid_argument& e) {
+                py::gil_scoped_acquire locked;
+                throw py::value_error(e.what());
+            }
+        }
+        return text(json);
     });
     m.def("read_winds", [](const std::string& wind_dat) {
         std::vector<std::array<double, 4>> rows;

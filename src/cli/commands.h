@@ -19,6 +19,7 @@ int indices_command(std::span<const std::string_view> args); // convcast indices
 int init_command(std::span<const std::string_view> args);    // convcast init [CASE_DIR] [--from SOURCE]
 int settings_command(std::span<const std::string_view> args);  // convcast settings [FILE]
 int series_command(std::span<const std::string_view> args);    // convcast series DIR...
+int verify_command(std::span<const std::string_view> args);    // convcast verify SUMMARY --observed OBS.csv
 
 // The plain run: `convcast` in a case folder, with the settings options
 // (settings_options.h) when given.

@@ -43,6 +43,8 @@ constexpr const char* usage_text =
     "       convcast plot [CASE_DIR] [-o case.svg]   (also: convcast CASE_DIR)\n"
     "       convcast indices [CASE_DIR | FILE] [--json] [--set NAME=VALUE ...] [--surface T,TD]\n"
     "       convcast digest [CASE_DIR]  a digest of the run's whole model state, to compare machines\n"
+    "       convcast verify SUMMARY --observed OBS.csv --event COND [--forecast SPEC ...]\n"
+    "                                the forecasts of a summary scored against observed events\n"
     "       convcast help [COMMAND]  the options of a command, as 'convcast COMMAND --help'\n"
     "       convcast --version       the version of convcast\n";
 
@@ -62,6 +64,7 @@ constexpr Command commands[] = {
     {"plot", convcast::plot_command},
     {"indices", convcast::indices_command},
     {"series", convcast::series_command},
+    {"verify", convcast::verify_command},
 };
 
 // The options of the plain run: `convcast --surface 33,12` is the plain run.
@@ -91,7 +94,7 @@ int help_command(std::span<const std::string_view> args) {
     std::optional<std::string_view> topic;
     convcast::cli::ArgumentParser parser({"help", "usage: convcast help [COMMAND]\n",
                                           "Shows the options of COMMAND (init, settings, import, run, series, trace,\n"
-                                          "plot, indices or digest), or without COMMAND the commands of convcast.\n"});
+                                          "plot, indices, digest or verify), or without COMMAND the commands of convcast.\n"});
     parser.arguments("COMMAND", 1, [&](const convcast::cli::Argument& a) { topic = a.text; });
     if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
     if (!topic) {

@@ -156,6 +156,43 @@ WindColumns wind_columns(const std::vector<std::string>& names) {
     return w;
 }
 
+bool is_missing_text(const std::string& field) {
+    const std::string s = lower(field);
+    return s.empty() || s == "na" || s == "nan" || s == "null" || s == "none" || s == "m" || s == "--" ||
+           s == "n/a" || s == "-nan";
+}
+
+std::string expected_names() {
+    return "pressure (pressure, pres, p, hPa, ...), temperature (temperature, temp, t, ...) and dew point "
+           "(dewpoint, dew_point, dwpt, td, ...)";
+}
+
+// A column without a unit holds hPa and C; a pressure above 2000 (surface
+// pressures in Pa are about 100000) or a temperature above 150 is plainly in
+// Pa or K, and taken for hPa or C it would make no sounding at all.
+void refuse_plain_si_value(const std::string& name, bool pressure, const ImportedValue& v, int line) {
+    const std::string_view unit = pressure ? "Pa" : "K";
+    if (pressure ? !(v.value > 2000) : !(v.value > 150)) return;
+    const std::string n(trim(name));
+    throw ImportError(line, "column " + quote_for_message(n) + " holds " + v.text + ", which is no " +
+                                (pressure ? "pressure in hPa" : "temperature in C") + " but looks like " +
+                                std::string(pressure ? "pascals" : "kelvins") + "; a column without a unit is read as " +
+                                (pressure ? "hPa" : "C") + ": name its unit in the header, e.g. " +
+                                quote_for_message(n + "_" + std::string(unit)) + " or " +
+                                quote_for_message(n + " (" + std::string(unit) + ")"));
+}
+
+const TextLine* header_line(const std::vector<TextLine>& lines, std::size_t& position) {
+    for (position = 0; position < lines.size(); ++position) {
+        const std::string_view t = trim(lines[position].text);
+        if (t.empty() || t.front() == '#') continue;
+        return &lines[position];
+    }
+    return nullptr;
+}
+
+}  // namespace
+
 char choose_separator(std::string_view header) {
     const std::size_t commas = std::count(header.begin(), header.end(), ',');
     const std::size_t semicolons = std::count(header.begin(), header.end(), ';');
@@ -165,7 +202,6 @@ char choose_separator(std::string_view header) {
     return semicolons >= tabs ? ';' : '\t';
 }
 
-// Splits one line into fields; throws on an unclosed quote.
 std::vector<std::string> split_fields(const TextLine& line, char separator) {
     std::vector<std::string> fields;
     std::string field;
@@ -205,43 +241,6 @@ std::vector<std::string> split_fields(const TextLine& line, char separator) {
     }
     return fields;
 }
-
-bool is_missing_text(const std::string& field) {
-    const std::string s = lower(field);
-    return s.empty() || s == "na" || s == "nan" || s == "null" || s == "none" || s == "m" || s == "--" ||
-           s == "n/a" || s == "-nan";
-}
-
-std::string expected_names() {
-    return "pressure (pressure, pres, p, hPa, ...), temperature (temperature, temp, t, ...) and dew point "
-           "(dewpoint, dew_point, dwpt, td, ...)";
-}
-
-// A column without a unit holds hPa and C; a pressure above 2000 (surface
-// pressures in Pa are about 100000) or a temperature above 150 is plainly in
-// Pa or K, and taken for hPa or C it would make no sounding at all.
-void refuse_plain_si_value(const std::string& name, bool pressure, const ImportedValue& v, int line) {
-    const std::string_view unit = pressure ? "Pa" : "K";
-    if (pressure ? !(v.value > 2000) : !(v.value > 150)) return;
-    const std::string n(trim(name));
-    throw ImportError(line, "column " + quote_for_message(n) + " holds " + v.text + ", which is no " +
-                                (pressure ? "pressure in hPa" : "temperature in C") + " but looks like " +
-                                std::string(pressure ? "pascals" : "kelvins") + "; a column without a unit is read as " +
-                                (pressure ? "hPa" : "C") + ": name its unit in the header, e.g. " +
-                                quote_for_message(n + "_" + std::string(unit)) + " or " +
-                                quote_for_message(n + " (" + std::string(unit) + ")"));
-}
-
-const TextLine* header_line(const std::vector<TextLine>& lines, std::size_t& position) {
-    for (position = 0; position < lines.size(); ++position) {
-        const std::string_view t = trim(lines[position].text);
-        if (t.empty() || t.front() == '#') continue;
-        return &lines[position];
-    }
-    return nullptr;
-}
-
-}  // namespace
 
 bool looks_like_csv_header(std::string_view line) { return choose_separator(line) != 0; }
 

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "common/number_reader.h"
 #include "formats/import.h"
 
 namespace convcast::import_detail {
@@ -149,6 +150,16 @@ std::vector<std::string> read_each_bufr_temp(std::string_view content, const Imp
 [[nodiscard]] bool looks_like_wyoming_header(std::string_view line);
 [[nodiscard]] bool looks_like_igra2_header(std::string_view line);
 [[nodiscard]] bool looks_like_csv_header(std::string_view line);
+
+// The separator of a CSV header line: the comma, the semicolon or the tab,
+// whichever it holds most (commas before semicolons before tabs on a tie);
+// 0 when it holds none.
+[[nodiscard]] char choose_separator(std::string_view header);
+
+// The fields of one CSV line, blanks around them removed; a field may be
+// quoted ("..."; "" inside for one quote). Throws ImportError with the line
+// on an unclosed quote or text after a closing quote.
+[[nodiscard]] std::vector<std::string> split_fields(const TextLine& line, char separator);
 [[nodiscard]] bool is_wyoming_csv_header(std::string_view line);
 
 // True when, of the neighbouring levels that both have a pressure, more

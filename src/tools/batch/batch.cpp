@@ -686,6 +686,10 @@ std::vector<Column> summary_columns(const SummaryLayout& layout, bool winds) {
         index_column("srh_0_3_m2s2", "SRH 0-3", "m2/s2", 0,
                      [](const Indices& i) { return i.winds ? i.winds->srh_0_3_m2s2 : std::nullopt; });
         index_column("ship", "SHIP", "", 1, [](const Indices& i) { return i.winds ? i.winds->ship : std::nullopt; });
+        index_column("srh_0_1_m2s2", "SRH 0-1", "m2/s2", 0,
+                     [](const Indices& i) { return i.winds ? i.winds->srh_0_1_m2s2 : std::nullopt; });
+        index_column("scp", "SCP", "", 1, [](const Indices& i) { return i.winds ? i.winds->scp : std::nullopt; });
+        index_column("stp", "STP", "", 1, [](const Indices& i) { return i.winds ? i.winds->stp : std::nullopt; });
     }
     }
     columns.push_back({"thunderstorm", "thunderstorm", "", K::yes_no, false, [](const CaseResult&, const RowValues& v) {
@@ -765,10 +769,12 @@ std::string summary_table(const std::vector<CaseResult>& results, const SummaryL
 //                        indices (of the adjusted sounding when the settings
 //                        adjust it; heights m above the lowest level), empty
 //                        where a value cannot be had
-//   bulk_shear_0_6_ms, srh_0_3_m2s2, ship
+//   bulk_shear_0_6_ms, srh_0_3_m2s2, ship, srh_0_1_m2s2, scp, stp
 //                        when a case of the batch has winds (wind.dat): the
 //                        0-6 km bulk shear, the 0-3 km storm-relative helicity
-//                        of the right mover and the significant hail
+//                        of the right mover, the significant hail parameter,
+//                        the 0-1 km helicity, the effective-layer supercell
+//                        composite and the fixed-layer significant tornado
 //                        parameter (docs/winds.md), empty for a case without
 //   thunderstorm         yes or no
 //   exit_status          0 completed, 2 input error, 3 unstable, 4 file error

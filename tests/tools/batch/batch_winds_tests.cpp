@@ -61,8 +61,17 @@ TEST(BatchWinds, TheSummaryHasShearHelicityAndShipOfTheCasesWithWinds) {
     EXPECT_EQ(rows[1][shear], fixed_text(*used.winds->bulk_shear_0_6_ms, 1));
     EXPECT_EQ(rows[1][srh], fixed_text(*used.winds->srh_0_3_m2s2, 0));
     EXPECT_EQ(rows[1][ship], fixed_text(*used.winds->ship, 1));
+    // The 0-1 km helicity, SCP and STP follow SHIP.
+    const std::size_t srh01 = column(header, "srh_0_1_m2s2");
+    ASSERT_EQ(srh01, ship + 1);
+    ASSERT_EQ(column(header, "scp"), ship + 2);
+    ASSERT_EQ(column(header, "stp"), ship + 3);
+    ASSERT_TRUE(used.winds->srh_0_1_m2s2 && used.winds->scp && used.winds->stp);
+    EXPECT_EQ(rows[1][srh01], fixed_text(*used.winds->srh_0_1_m2s2, 0));
+    EXPECT_EQ(rows[1][ship + 2], fixed_text(*used.winds->scp, 1));
+    EXPECT_EQ(rows[1][ship + 3], fixed_text(*used.winds->stp, 1));
     EXPECT_EQ(rows[1][shear], "37.1");  // the SARS hail database: 37.1 m/s
-    for (std::size_t k : {shear, srh, ship}) EXPECT_EQ(rows[2][k], "") << header[k];
+    for (std::size_t k : {shear, srh, ship, ship + 1, ship + 2, ship + 3}) EXPECT_EQ(rows[2][k], "") << header[k];
 
     // The readable table has the same columns.
     const std::string table = slurp(dir / "stdout.txt");
@@ -73,6 +82,7 @@ TEST(BatchWinds, TheSummaryHasShearHelicityAndShipOfTheCasesWithWinds) {
     ASSERT_EQ(convcast_in(dir.path(), "run n --summary plain.csv"), 0) << slurp(dir / "stderr.txt");
     const auto plain = parse_csv(slurp(dir / "plain.csv"));
     EXPECT_EQ(column(plain[0], "ship"), plain[0].size());
+    EXPECT_EQ(column(plain[0], "stp"), plain[0].size());
 }
 
 }  // namespace
