@@ -15,6 +15,13 @@
 #                                 as a file, from which nothing can be fetched
 # Both are factories, createConvcast(options), of a module whose
 # callMain(arguments) runs main() on its in-memory file system (FS).
+#
+# And the library core for the page (web/core.cpp, through embind), which the
+# page's worker calls: one call runs a case in memory and returns every file
+# and value of the run; no file system, no main().
+#   convcast-core.js + convcast-core.wasm   for a served page
+#   convcast-core-single.js                 the wasm inside, for a page opened as a file
+# Both are factories, createConvcastCore(options).
 
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "cmake/web.cmake is for the WebAssembly build: configure with emcmake")
@@ -59,5 +66,15 @@ function(convcast_web_targets)
   target_compile_definitions(convcast-single PRIVATE CONVCAST_VERSION="${PROJECT_VERSION}")
   target_link_options(convcast-single PRIVATE ${convcast_web_link_options} -sSINGLE_FILE=1)
   set_target_properties(convcast-single PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+
+  set(core_link_options -lembind -sMODULARIZE=1 -sEXPORT_NAME=createConvcastCore -sALLOW_MEMORY_GROWTH=1
+      -sENVIRONMENT=web,worker,node -sEXIT_RUNTIME=0)
+  foreach(core convcast-core convcast-core-single)
+    add_executable(${core} ${PROJECT_SOURCE_DIR}/web/core.cpp)
+    target_link_libraries(${core} PRIVATE convcast_cli)
+    target_link_options(${core} PRIVATE ${core_link_options})
+    set_target_properties(${core} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  endforeach()
+  target_link_options(convcast-core-single PRIVATE -sSINGLE_FILE=1)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL convcast_web_targets)
