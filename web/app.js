@@ -20,6 +20,7 @@
     values: {},          // name -> the value in the page
     errors: {},          // name -> why the text in its field is no value of the setting
     taperAuto: true,     // the adjustments' top follows the sounding (150 hPa above its lowest level)
+    taper: null,         // the top in the taper field, hPa
     sounding: null,      // {name, bytes, asIs, caseName, label, index, info}
     ready: false,
     running: false,
@@ -75,6 +76,7 @@
         return;
       }
       if (m.type === 'fatal') { fatal(m.message); return; }
+      if (m.modelRuns !== undefined) document.body.dataset.modelRuns = String(m.modelRuns);
       const resolve = pending.get(m.id);
       pending.delete(m.id);
       if (resolve) resolve(m);
@@ -99,6 +101,11 @@
     });
   }
   const ask = async (name, ...args) => (await call(name, ...args)).answer;
+
+  // The edits of the fields, one after the other in the order they were
+  // made; the run and the save wait for them.
+  let edits = Promise.resolve();
+  const edit = (fn) => { edits = edits.then(fn, fn); return edits; };
 
   function fatal(text) {
     state.running = false;
@@ -152,7 +159,7 @@
     const choice = $('sounding-choice');
     if (!info.ok) {
       $('choice-box').hidden = true;
-      $('sounding-status').textContent = `${sounding.label || sounding.name}: not usable.`;
+      $('sounding-status').textContent = `Sounding: ${sounding.label || sounding.name}: not usable.`;
       showFailure(info.message);
       updateHash();
       return;
@@ -264,7 +271,12 @@
     state.taperAuto = !(on('t_adjust_on') || on('td_adjust_on'));
     buildTable();
     const info = state.sounding && state.sounding.info;
-    if (state.taperAuto && info && info.lowestPressure !== null) $('taper').value = String(info.lowestPressure - info.surfaceDepth);
+    if (state.taperAuto && info && info.lowestPressure !== null) {
+      state.taper = info.lowestPressure - info.surfaceDepth;
+      $('taper').value = String(state.taper);
+    } else if (!state.taperAuto) {
+      state.taper = state.values.t_adjust_on ? state.values.t_adjust_top_hpa : state.values.td_adjust_top_hpa;
+    }
     showQuick();
     markStale();
     checkSettings();
@@ -291,10 +303,10 @@
       input.value = e.text;
       input.setAttribute('aria-labelledby', `setting-${e.name}`);
       input.setAttribute('aria-describedby', `unit-${e.name} meaning-${e.name}`);
-      input.addEventListener('input', async () => {
+      input.addEventListener('input', () => edit(async () => {
         await setFromText(e.name, input.value);
         showQuick();
-      });
+      }));
       row.insertCell().appendChild(input);
       const unit = row.insertCell();
       unit.id = `unit-${e.name}`;
@@ -344,7 +356,8 @@
   }
 
   function setTaper(pressure) {
-    $('taper').value = String(pressure);
+    state.taper = pressure;
+    if (document.activeElement !== $('taper')) $('taper').value = String(pressure);
     for (const [on, top] of [['t_adjust_on', 't_adjust_top_hpa'], ['td_adjust_on', 'td_adjust_top_hpa']])
       if (state.values[on] !== 0 && state.values[on] !== null) setValue(top, pressure);
     checkSettings();
@@ -358,7 +371,7 @@
     show('t-max', on('t_adjust_on') && v.t_surface_c !== null ? String(v.t_surface_c) : '');
     show('td-max', on('td_adjust_on') && v.td_surface_c !== null ? String(v.td_surface_c) : '');
     const top = on('t_adjust_on') ? v.t_adjust_top_hpa : on('td_adjust_on') ? v.td_adjust_top_hpa : null;
-    if (!state.taperAuto && top !== null) show('taper', String(top));
+    if (!state.taperAuto && top !== null) { show('taper', String(top)); state.taper = top; }
     if (v.cloud_radius_m !== null) show('radius', String(v.cloud_radius_m));
     $('ice').checked = on('ice_phase_on');
     const info = state.sounding && state.sounding.info;
@@ -371,7 +384,7 @@
 
   function setUpQuick() {
     const adjustment = (id, on, value, top) => {
-      $(id).addEventListener('input', async () => {
+      $(id).addEventListener('input', () => edit(async () => {
         const text = $(id).value;
         if (text.trim() === '') {
           setValue(on, 0);
@@ -387,17 +400,16 @@
             $(id).setAttribute('aria-invalid', 'false');
             if (state.values[on] === 0 || state.values[on] === null) setValue(on, 1);
             setValue(value, answer.value);
-            const taper = await ask('settingValue', top, $('taper').value);
-            if (taper.ok) setValue(top, taper.value);
+            if (state.taper !== null) setValue(top, state.taper);
           }
           markStale();
         }
         await checkSettings();
-      });
+      }));
     };
     adjustment('t-max', 't_adjust_on', 't_surface_c', 't_adjust_top_hpa');
     adjustment('td-max', 'td_adjust_on', 'td_surface_c', 'td_adjust_top_hpa');
-    $('taper').addEventListener('input', async () => {
+    $('taper').addEventListener('input', () => edit(async () => {
       state.taperAuto = false;
       const answer = await ask('settingValue', 't_adjust_top_hpa', $('taper').value);
       if (!answer.ok) {
@@ -410,11 +422,11 @@
       }
       markStale();
       await checkSettings();
-    });
-    $('radius').addEventListener('input', async () => {
+    }));
+    $('radius').addEventListener('input', () => edit(async () => {
       const answer = await setFromText('cloud_radius_m', $('radius').value, { table: false });
       $('radius').setAttribute('aria-invalid', answer.ok ? 'false' : 'true');
-    });
+    }));
     $('ice').addEventListener('change', () => {
       const now = state.values.ice_phase_on;
       if ($('ice').checked) { if (now === 0 || now === null) setValue('ice_phase_on', 1); }
@@ -461,6 +473,7 @@
 
   function setUpSettingsButtons() {
     $('save-settings').addEventListener('click', async () => {
+      await edits;
       if (!(await checkSettings())) return;
       const answer = await ask('settingsBytes', state.file.bytes, assignments());
       if (answer.ok) download(answer.bytes, 'in_settings.dat');
@@ -783,6 +796,7 @@
     if (!s) { showFailure('Choose a sounding file or an example first.'); return; }
     state.running = true;
     $('run').disabled = true;
+    await edits;
     clearResults();
     $('no-results').hidden = true;
     $('run-status').textContent = 'Running the model…';
@@ -820,7 +834,7 @@
       $('run').disabled = false;
       const seconds = ((performance.now() - started) / 1000).toFixed(1);
       const outcome = status === 0 ? 'completed' : status === 3 ? 'completed, but the model became unstable'
-        : status === null ? 'did not run' : `stopped (exit status ${status})`;
+        : status === null ? 'did not start' : `stopped (exit status ${status})`;
       $('run-status').textContent = `The run ${outcome}, ${seconds} s.`;
       updateHash();
       document.body.dataset.runs = String(Number(document.body.dataset.runs || 0) + 1);

@@ -21,13 +21,13 @@
   const P_BOTTOM = 1050;
   const P_TOP = 100;
   const T_LEFT = -40;  // °C at the bottom left and right
-  const T_RIGHT = 50;
+  const T_RIGHT = 45;
   const PLOT_W = W - LEFT - RIGHT;
   const PLOT_H = H - BOTTOM;
 
-  const y = (p) => PLOT_H * (Math.log(P_BOTTOM) - Math.log(p)) / (Math.log(P_BOTTOM) - Math.log(P_TOP));
-  const x = (t, p) => LEFT + (t - T_LEFT) / (T_RIGHT - T_LEFT) * PLOT_W + (PLOT_H - y(p));
-  const pOf = (py) => Math.exp(Math.log(P_BOTTOM) - py / PLOT_H * (Math.log(P_BOTTOM) - Math.log(P_TOP)));
+  const y = (p) => PLOT_H * (Math.log(p) - Math.log(P_TOP)) / (Math.log(P_BOTTOM) - Math.log(P_TOP));
+  const x = (t, p) => LEFT + (t - T_LEFT) / (T_RIGHT - T_LEFT) * PLOT_W + 0.75 * (PLOT_H - y(p));
+  const pOf = (py) => Math.exp(Math.log(P_TOP) + py / PLOT_H * (Math.log(P_BOTTOM) - Math.log(P_TOP)));
 
   function el(name, attrs, parent) {
     const e = document.createElementNS(NS, name);
@@ -148,7 +148,7 @@
     // Wind barbs, at most one every 12 units of height.
     let lastY = -Infinity;
     const winds = plot.winds.filter((w) => w.pressure >= P_TOP && w.pressure <= P_BOTTOM);
-    for (let i = winds.length - 1; i >= 0; --i) {
+    for (let i = 0; i < winds.length; ++i) {
       const w = winds[i];
       if (Math.abs(y(w.pressure) - lastY) < 16) continue;
       lastY = y(w.pressure);

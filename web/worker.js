@@ -8,11 +8,12 @@
 // Messages from the page: {id, call, args: [...]}, call one of settingsFile,
 // settingValue, settingsBytes, checkSettings, readSounding, run.
 // Messages to the page: {type: 'ready', settings: [the 53 settings]} |
-// {type: 'fatal', message} | {type: 'answer', id, answer, ms}.
+// {type: 'fatal', message} | {type: 'answer', id, answer, ms, modelRuns}.
 /* global createConvcastCore, importScripts */
 'use strict';
 
 let corePromise = null;
+let modelRuns = 0;  // calls of the core's run, each one run of the model: the page shows the count
 
 function loadCore() {
   if (!corePromise) {
@@ -37,6 +38,7 @@ self.onmessage = async (event) => {
   let answer;
   try {
     if (!CALLS.includes(call)) throw new Error(`no call ${call}`);
+    if (call === 'run') ++modelRuns;
     answer = core[call](...args);
   } catch (e) {
     // The module itself stopped (out of memory, say): a fresh one next time.
@@ -50,7 +52,7 @@ self.onmessage = async (event) => {
     else if (value && typeof value === 'object' && !Array.isArray(value)) Object.values(value).forEach(walk);
   };
   walk(answer);
-  postMessage({ type: 'answer', id, answer, ms }, transfer);
+  postMessage({ type: 'answer', id, answer, ms, modelRuns }, transfer);
 };
 
 loadCore().then(
