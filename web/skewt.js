@@ -100,7 +100,7 @@
       const shown = fmt.t(t, units);
       text(svg, `${Math.round(shown)}`, { x: x(t, P_BOTTOM), y: PLOT_H + 18, class: 'label', 'text-anchor': 'middle' });
     }
-    text(svg, units.t, { x: LEFT + PLOT_W, y: PLOT_H + 18, class: 'label', 'text-anchor': 'end' });
+    text(svg, units.t, { x: W - 4, y: PLOT_H + 18, class: 'label', 'text-anchor': 'end' });
 
     // The first parcel's CAPE (red) between its LFC and EL, its CIN (blue) below the LFC.
     const model = plot.model;
@@ -134,6 +134,7 @@
 
     // LCL, LFC, EL of the first parcel.
     if (parcel) {
+      let lastLabel = Infinity;  // labels at least 15 units apart, upward
       for (const [key, label] of [['lcl', 'LCL'], ['lfc', 'LFC'], ['el', 'EL']]) {
         const p = parcel[key];
         if (p === null || p < P_TOP) continue;
@@ -141,7 +142,9 @@
         if (t === null) continue;
         const px = Math.min(x(t, p), LEFT + PLOT_W - 40);
         el('line', { x1: px + 4, y1: y(p), x2: px + 16, y2: y(p), class: 'level-mark' }, svg);
-        text(svg, label, { x: px + 18, y: y(p) + 5, class: 'label level' });
+        const ly = Math.min(y(p) + 5, lastLabel - 15);
+        lastLabel = ly;
+        text(svg, label, { x: px + 18, y: ly, class: 'label level' });
       }
     }
 

@@ -184,7 +184,7 @@ describe('the page in Chromium', { skip }, () => {
     rmSync(nativeWinds, { recursive: true, force: true });
     const indices = await page.$$eval('#indices table', (tables) => tables.map((t) => t.caption.textContent));
     assert.deepEqual(indices, ['Parcels of the sounding as observed', 'Parcels of the sounding as adjusted by the settings',
-      'Stability indices', `Wind parameters (${windDat.toString().trim().split('\n').length - 1} winds)`]);
+      'Stability indices', `Wind parameters (${windDat.toString().trim().split('\n').length} winds)`]);
     assert.match(await text(page, '.winds-table'), /0–6 km bulk shear[^]*SHIP[^]*SCP[^]*STP/);
     assert.deepEqual(tab.errors, []);
 
