@@ -8,13 +8,16 @@
 # (GoogleTest is a native library), threads ('convcast run -j' takes one case
 # at a time when no thread can be started).
 #
-# Two programs are linked from the same objects:
-#   convcast.js + convcast.wasm   for a page served over HTTP (the wasm is
-#                                 fetched and compiled while it downloads)
-#   convcast-single.js            the wasm inside the script, for a page opened
-#                                 as a file, from which nothing can be fetched
-# Both are factories, createConvcast(options), of a module whose
-# callMain(arguments) runs main() on its in-memory file system (FS).
+# The command-line program, convcast.js + convcast.wasm, a factory
+# createConvcast(options) of a module whose callMain(arguments) runs main() on
+# its in-memory file system (FS); the tests run it under node.
+#
+# And the library core for the page (web/core.cpp, through embind), which the
+# page's worker calls: one call runs a case in memory and returns every file
+# and value of the run; no file system, no main().
+#   convcast-core.js + convcast-core.wasm   for a served page
+#   convcast-core-single.js                 the wasm inside, for a page opened as a file
+# Both are factories, createConvcastCore(options).
 
 if(NOT EMSCRIPTEN)
   message(FATAL_ERROR "cmake/web.cmake is for the WebAssembly build: configure with emcmake")
@@ -48,16 +51,14 @@ function(convcast_web_targets)
   target_link_options(convcast PRIVATE ${convcast_web_link_options})
   set_target_properties(convcast PROPERTIES SUFFIX ".js")
 
-  get_target_property(main_sources convcast SOURCES)
-  get_target_property(main_folder convcast SOURCE_DIR)
-  set(main_files)
-  foreach(source IN LISTS main_sources)
-    list(APPEND main_files ${main_folder}/${source})
+  set(core_link_options -lembind -sMODULARIZE=1 -sEXPORT_NAME=createConvcastCore -sALLOW_MEMORY_GROWTH=1
+      -sENVIRONMENT=web,worker,node -sEXIT_RUNTIME=0)
+  foreach(core convcast-core convcast-core-single)
+    add_executable(${core} ${PROJECT_SOURCE_DIR}/web/core.cpp)
+    target_link_libraries(${core} PRIVATE convcast_cli)
+    target_link_options(${core} PRIVATE ${core_link_options})
+    set_target_properties(${core} PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
   endforeach()
-  add_executable(convcast-single ${main_files})
-  target_link_libraries(convcast-single PRIVATE convcast_cli)
-  target_compile_definitions(convcast-single PRIVATE CONVCAST_VERSION="${PROJECT_VERSION}")
-  target_link_options(convcast-single PRIVATE ${convcast_web_link_options} -sSINGLE_FILE=1)
-  set_target_properties(convcast-single PROPERTIES SUFFIX ".js" RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR})
+  target_link_options(convcast-core-single PRIVATE -sSINGLE_FILE=1)
 endfunction()
 cmake_language(DEFER DIRECTORY ${CMAKE_SOURCE_DIR} CALL convcast_web_targets)

@@ -2,11 +2,11 @@
 //
 //   node web/assemble.mjs BUILD_DIR SITE_DIR
 //
-// BUILD_DIR holds the WebAssembly build (convcast.js, convcast.wasm,
-// convcast-single.js). Besides the page's own files, the folder gets
+// BUILD_DIR holds the WebAssembly build of the library core (convcast-core.js,
+// convcast-core.wasm, convcast-core-single.js). Besides the page's own files, the folder gets
 //   examples.js          the example soundings and the default settings, in
 //                        the page itself, as a file page cannot fetch them
-//   convcast-inline.js   the worker and the single-file program as one text,
+//   convcast-inline.js   the worker and the single-file core as one text,
 //                        from which a page opened as a file makes its worker
 import { readFileSync, writeFileSync, mkdirSync, rmSync, copyFileSync } from 'node:fs';
 import { dirname, join } from 'node:path';
@@ -33,9 +33,9 @@ const examples = [
 
 rmSync(siteDir, { recursive: true, force: true });
 mkdirSync(siteDir, { recursive: true });
-for (const file of ['index.html', 'style.css', 'app.js', 'settings.js', 'report.js', 'worker.js'])
+for (const file of ['index.html', 'style.css', 'app.js', 'report.js', 'skewt.js', 'worker.js'])
   copyFileSync(join(web, file), join(siteDir, file));
-for (const file of ['convcast.js', 'convcast.wasm']) copyFileSync(join(buildDir, file), join(siteDir, file));
+for (const file of ['convcast-core.js', 'convcast-core.wasm']) copyFileSync(join(buildDir, file), join(siteDir, file));
 
 const base64 = (path) => readFileSync(path).toString('base64');
 const bundle = {
@@ -51,7 +51,7 @@ writeFileSync(join(siteDir, 'examples.js'),
   '// The example soundings and the default settings (base64), made by web/assemble.mjs.\n' +
   `self.CONVCAST_EXAMPLES = ${JSON.stringify(bundle, null, 1)};\n`);
 
-const workerSource = readFileSync(join(buildDir, 'convcast-single.js'), 'utf8') + '\n' +
+const workerSource = readFileSync(join(buildDir, 'convcast-core-single.js'), 'utf8') + '\n' +
   readFileSync(join(web, 'worker.js'), 'utf8');
 writeFileSync(join(siteDir, 'convcast-inline.js'),
   '// The worker with the program inside, for a page opened as a file; made by web/assemble.mjs.\n' +

@@ -65,14 +65,13 @@ if (chromium) {
   for (let i = 0; i < runs; ++i) {
     await page.click('#run');
     await page.waitForFunction((n) => Number(document.body.dataset.runs || 0) > n, { timeout: 300000 }, i);
-    const text = await page.$eval('#console', (e) => e.textContent);
-    plain.push(Number(/\$ convcast  → exit status 0  \((\d+) ms\)/m.exec(text)[1]));
+    plain.push(await page.evaluate(() => Number(document.body.dataset.runMs)));
     whole.push(1000 * Number(/ (\d+\.\d) s\.$/.exec(await page.$eval('#run-status', (e) => e.textContent))[1]));
   }
   const version = await browser.version();
   await browser.close();
   await server.close();
   rmSync(profile, { recursive: true, force: true });
-  console.log(`WebAssembly in ${version}, the plain run in the worker: first ${plain[0]} ms, ${stats(plain.slice(1))}`);
-  console.log(`  the page's whole run (run, indices, plot, trace): ${stats(whole.slice(1))}`);
+  console.log(`WebAssembly in ${version}, one call of the core in the worker (the run, its page and trace): first ${plain[0]} ms, ${stats(plain.slice(1))}`);
+  console.log(`  a click, as the page shows it: ${stats(whole.slice(1))}`);
 }

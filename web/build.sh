@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Builds the web page: the convcast program for WebAssembly (Emscripten, into
-# build-web/) and the page around it (build-web/site/, a folder that can be
+# Builds the web page: the library core and the convcast program for
+# WebAssembly (Emscripten, into build-web/) and the page around it (build-web/site/, a folder that can be
 # copied anywhere and opened as a file or served by any static server).
 #
 #   bash web/build.sh
@@ -28,5 +28,5 @@ cores=$(nproc 2>/dev/null || echo 2)
 jobs=${JOBS:-$(( cores < 4 ? cores : 4 ))}
 emcmake cmake -S . -B build-web -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_PROJECT_INCLUDE="$root/cmake/web.cmake" -DCONVCAST_SYSTEM_MATH=OFF >/dev/null
-cmake --build build-web -j"$jobs" --target convcast convcast-single
+cmake --build build-web -j"$jobs" --target convcast convcast-core convcast-core-single
 node web/assemble.mjs build-web build-web/site

@@ -94,71 +94,81 @@ std::optional<CaseInfo> load_case_info(const std::filesystem::path& folder, std:
     }
 }
 
+void run_case_contents(std::string_view settings_content, const std::function<std::string()>& sounding_content,
+                       const RunOptions& options, RunResult& result, CaseRunFiles& files) {
+    const SettingsChoice& choice = options.settings;
+    const std::string settings_name = settings_file_name(choice);
+    Settings settings = read_settings(settings_content, settings_name, result.notes);
+    const auto apply_choice = [&](double lowest_pressure_hpa) {
+        result.changed_settings = choice.values_for(lowest_pressure_hpa);
+        apply_assignments(settings, result.changed_settings);
+        for (std::string& note : idle_adjustment_notes(settings, result.changed_settings))
+            result.notes.push_back(std::move(note));
+        result.settings = settings;
+        check_model_settings(settings, settings_name);
+    };
+    // The values of --surface depend on the sounding; without it the
+    // settings are checked before the sounding is read, as always.
+    if (!choice.surface) apply_choice(0);
+
+    const std::string sounding_text = sounding_content();
+    result.sounding_digest = content_digest(sounding_text);
+    SoundingReadEnd end;
+    const Sounding sounding = read_sounding_levels(sounding_text, &end);
+    for (std::string& note : sounding_read_notes(end, sounding.level_count)) result.notes.push_back(std::move(note));
+    result.sounding = sounding;
+    if (choice.surface) apply_choice(lowest_level_pressure(sounding));
+
+    ForecastOptions forecast_options = options;
+    forecast_options.settings_name = settings_name;
+    // Surface values given for this run are refused as --surface refuses
+    // them; a settings file's own are noted.
+    for (const SettingAssignment& a : result.changed_settings)
+        forecast_options.refuse_supersaturated_surface |= is_low_level_adjustment(*a.field);
+    const Forecast f = forecast(settings, sounding, forecast_options);
+    const std::size_t notes_before = result.notes.size();
+    take_forecast(f, result);
+    files.log_entries = f.log_entries;
+    if (const std::string comma = decimal_comma_message(end); !comma.empty() &&
+        (f.outcome == RunOutcome::completed || f.outcome == RunOutcome::unstable ||
+         f.outcome == RunOutcome::input_error)) {
+        // The numbers read are not those the file means: the run is
+        // refused whatever they gave, its log entries kept as they are,
+        // and the forecast's notes on those numbers dropped.
+        result.notes.resize(notes_before);
+        result.outcome = RunOutcome::input_error;
+        result.message = comma + (f.outcome == RunOutcome::input_error
+                                      ? " (read so: " + f.message + ")"
+                                      : "; no forecast is made of the numbers so read");
+        files.error_log = f.log_entries;
+        return;
+    }
+    if (f.profile_built) files.profile = profile_trace_bytes(f.profile_trace);
+    if (f.has_report()) files.report = f.report;
+    files.error_log = error_log_bytes(f);
+}
+
 RunResult run_case(const std::filesystem::path& folder, const RunOptions& options) {
     RunResult result;
     try {
         ErrorLogFile log(folder / "error.log");
         result.case_info = load_case_info(folder, result.notes);
-
-        const SettingsChoice& choice = options.settings;
-        const RunInputs inputs = run_inputs(folder, choice);
-        const std::string settings_name = settings_file_name(choice);
-        Settings settings = read_settings(read_run_input(inputs.settings, settings_expected), settings_name,
-                                          result.notes);
-        const auto apply_choice = [&](double lowest_pressure_hpa) {
-            result.changed_settings = choice.values_for(lowest_pressure_hpa);
-            apply_assignments(settings, result.changed_settings);
-            for (std::string& note : idle_adjustment_notes(settings, result.changed_settings))
-                result.notes.push_back(std::move(note));
-            result.settings = settings;
-            check_model_settings(settings, settings_name);
-        };
-        // The values of --surface depend on the sounding; without it the
-        // settings are checked before the sounding is read, as always.
-        if (!choice.surface) apply_choice(0);
-
-        const std::string sounding_text = read_run_input(inputs.sounding, sounding_expected);
-        result.sounding_digest = content_digest(sounding_text);
-        SoundingReadEnd end;
-        const Sounding sounding = read_sounding_levels(sounding_text, &end);
-        for (std::string& note : sounding_read_notes(end, sounding.level_count)) result.notes.push_back(std::move(note));
-        result.sounding = sounding;
-        if (choice.surface) apply_choice(lowest_level_pressure(sounding));
-
-        ForecastOptions forecast_options = options;
-        forecast_options.settings_name = settings_name;
-        // Surface values given for this run are refused as --surface refuses
-        // them; a settings file's own are noted.
-        for (const SettingAssignment& a : result.changed_settings)
-            forecast_options.refuse_supersaturated_surface |= is_low_level_adjustment(*a.field);
-        const Forecast f = forecast(settings, sounding, forecast_options);
-        const std::size_t notes_before = result.notes.size();
-        take_forecast(f, result);
-        if (const std::string comma = decimal_comma_message(end); !comma.empty() &&
-            (f.outcome == RunOutcome::completed || f.outcome == RunOutcome::unstable ||
-             f.outcome == RunOutcome::input_error)) {
-            // The numbers read are not those the file means: the run is
-            // refused whatever they gave, its log entries kept as they are,
-            // and the forecast's notes on those numbers dropped.
-            result.notes.resize(notes_before);
-            result.outcome = RunOutcome::input_error;
-            result.message = comma + (f.outcome == RunOutcome::input_error
-                                          ? " (read so: " + f.message + ")"
-                                          : "; no forecast is made of the numbers so read");
-            log.write(f.log_entries);
-        } else {
-            try {
-                if (f.profile_built) write_run_file(folder / "fort.99", profile_trace_bytes(f.profile_trace));
-                if (f.has_report()) {
-                    write_run_file(folder / "output.dat", f.report);
-                    result.report_digest = content_digest(f.report);
-                }
-            } catch (const RunStop&) {
-                log.write(f.log_entries);  // no completion line: the run did not reach its end
-                throw;
+        const RunInputs inputs = run_inputs(folder, options.settings);
+        CaseRunFiles files;
+        run_case_contents(
+            read_run_input(inputs.settings, settings_expected),
+            [&inputs] { return read_run_input(inputs.sounding, sounding_expected); }, options, result, files);
+        try {
+            if (files.profile) write_run_file(folder / "fort.99", *files.profile);
+            if (files.report) {
+                write_run_file(folder / "output.dat", *files.report);
+                result.report_digest = content_digest(*files.report);
             }
-            log.write(error_log_bytes(f));
+        } catch (const RunStop&) {
+            log.write(files.log_entries);  // no completion line: the run did not reach its end
+            throw;
         }
+        log.write(files.error_log);
     } catch (const RunStop& stop) {
         result.outcome = stop.reason() == StopReason::input_error ? RunOutcome::input_error : RunOutcome::file_error;
         result.message = stop.what();

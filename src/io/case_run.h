@@ -5,8 +5,10 @@
 // the process is never changed, so that many folders can run at once.
 
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/records.h"
@@ -51,6 +53,25 @@ struct RunResult {
 // A run that writes no report renames the outputs of an earlier run
 // (earlier_output_names of run_record.h) to NAME.old and says so in a note.
 [[nodiscard]] RunResult run_case(const std::filesystem::path& folder, const RunOptions& options = {});
+
+// The files the plain run writes, as bytes: error.log always (emptied at the
+// start of the run), fort.99 and output.dat when the run made them.
+struct CaseRunFiles {
+    std::string error_log;
+    std::string log_entries;  // error.log without its completion line
+    std::optional<std::string> profile;  // fort.99
+    std::optional<std::string> report;   // output.dat
+};
+
+// What run_case does between reading its inputs and writing its files, in
+// memory: `settings_content` is the settings file (named as
+// settings_file_name(options.settings) in messages), `sounding_content`
+// gives input.dat when the run comes to it (a fault of the settings is told
+// first). `result` gets what the run gave, and `files` the bytes to write;
+// an input that ends the run throws RunStop, `result` holding what was
+// found before (the notes, the settings).
+void run_case_contents(std::string_view settings_content, const std::function<std::string()>& sounding_content,
+                       const RunOptions& options, RunResult& result, CaseRunFiles& files);
 
 // Reads an input file of a run. Throws RunStop(input_error) naming the file
 // (and its folder when it is missing) and `expected`, what it should hold.

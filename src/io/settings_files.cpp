@@ -118,27 +118,46 @@ std::string setting_value_text(const SettingField& field, double value) {
     return setting_real_text(value);
 }
 
+std::vector<SettingsFileEntry> settings_file_entries(std::string_view content) {
+    const std::vector<TextLine> lines = split_lines(content);
+    std::vector<SettingsFileEntry> entries;
+    std::size_t next = 0;
+    const auto offset_of = [&content](std::string_view text) {
+        return static_cast<std::size_t>(text.data() - content.data());
+    };
+    for (int position = 1; position <= setting_count; ++position) {
+        SettingsFileEntry entry;
+        for (int line = 0; line < 3; ++line) {
+            while (next < lines.size() && is_blank_line(lines[next].text)) ++next;
+            if (next >= lines.size()) return entries;
+            if (line < 2) {
+                std::string_view text = lines[next++].text;
+                while (!text.empty() && text.back() == '\r') text.remove_suffix(1);
+                (line == 0 ? entry.first_comment : entry.second_comment) = text;
+            }
+        }
+        const std::string_view text = lines[next].text;
+        entry.value_line = lines[next].number;
+        ++next;
+        std::size_t start = 0;
+        while (start < text.size() && is_blank(text[start])) ++start;
+        std::size_t end = start;
+        while (end < text.size() && !is_blank(text[end]) && text[end] != ',') ++end;
+        entry.value_offset = offset_of(text) + start;
+        entry.value_length = end - start;
+        entries.push_back(entry);
+    }
+    return entries;
+}
+
 std::string settings_text_with_values(std::string_view content, const std::vector<SettingAssignment>& assignments,
                                       const std::string& file_name) {
     Settings expected = read_settings(content, file_name);  // refuses what is no settings file
     apply_assignments(expected, assignments);
 
-    // The value line of each entry, found as read_settings finds it.
-    const std::vector<TextLine> lines = split_lines(content);
     std::vector<std::pair<std::size_t, std::size_t>> items;  // offset and length of each entry's value
-    std::size_t next = 0;
-    for (int entry = 1; entry <= setting_count; ++entry) {
-        for (int line = 0; line < 3; ++line) {
-            while (is_blank_line(lines[next].text)) ++next;
-            if (line < 2) ++next;
-        }
-        const std::string_view text = lines[next++].text;
-        std::size_t start = 0;
-        while (start < text.size() && is_blank(text[start])) ++start;
-        std::size_t end = start;
-        while (end < text.size() && !is_blank(text[end]) && text[end] != ',') ++end;
-        items.emplace_back(static_cast<std::size_t>(text.data() - content.data()) + start, end - start);
-    }
+    for (const SettingsFileEntry& entry : settings_file_entries(content))
+        items.emplace_back(entry.value_offset, entry.value_length);
 
     std::vector<std::string> replacement(setting_count);
     std::vector<bool> replaced(setting_count, false);

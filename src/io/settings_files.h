@@ -89,6 +89,21 @@ void apply_assignments(Settings& settings, const std::vector<SettingAssignment>&
 // settings_file_bytes writes it ("3000.0", "0.1").
 [[nodiscard]] std::string setting_value_text(const SettingField& field, double value);
 
+// Where each entry of a settings file stands, found as read_settings finds it:
+// its two comment lines (without line ends, as the file's bytes) and its value,
+// the first item of the value line.
+struct SettingsFileEntry {
+    std::string_view first_comment;
+    std::string_view second_comment;
+    int value_line = 0;            // from 1
+    std::size_t value_offset = 0;  // in the content
+    std::size_t value_length = 0;
+};
+
+// The entries of `content` in file order; fewer than 53 when the file ends
+// early (read_settings says what is wrong with it).
+[[nodiscard]] std::vector<SettingsFileEntry> settings_file_entries(std::string_view content);
+
 // The content of a settings file with the value of each assignment written
 // in place of the entry's value; every other byte (comments, remarks after the
 // value, line ends) is kept. Throws RunStop(input_error) as read_settings does

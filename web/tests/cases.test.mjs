@@ -9,7 +9,7 @@ import { join } from 'node:path';
 import { createRequire } from 'node:module';
 
 const require = createRequire(import.meta.url);
-const { loadProgram, haveBuild, root, buildDir } = require('./program.cjs');
+const { loadProgram, loadCore, haveBuild, root, buildDir } = require('./program.cjs');
 
 const soundings = join(root, 'tests', 'data', 'soundings');
 const references = join(root, 'tests', 'cases', 'reference');
@@ -46,15 +46,60 @@ test('the 34 observed soundings give the native model state bit for bit', { skip
   }
 });
 
-test('the single-file build writes the same files', { skip }, async () => {
-  const program = await loadProgram({ singleFile: true });
-  for (const name of ['oun_19970617_00z', 'lzk_19990122_00z']) {
-    const folder = `/cases/${name}`;
-    program.folder(folder, { 'in_settings.dat': settings, 'input.dat': readFileSync(join(soundings, name, 'input.dat')) });
-    assert.equal(program.run(folder).status, 0);
-    for (const file of ['output.dat', 'error.log', 'fort.99'])
-      assert.ok(program.read(`${folder}/${file}`).equals(readFileSync(join(references, name, file))), `${name}/${file} differs`);
+test('the library core of the page gives the native files of the 34 soundings, split and single-file', { skip }, async () => {
+  for (const singleFile of [false, true]) {
+    const core = await loadCore({ singleFile });
+    for (const name of singleFile ? ['oun_19970617_00z', 'lzk_19990122_00z'] : cases) {
+      const answer = core.run({ settings, assignments: [], inputDat: readFileSync(join(soundings, name, 'input.dat')),
+        windDat: '', caseName: name, station: '', time: '', trace: false });
+      assert.equal(answer.status, 0, `${name}: ${answer.message}`);
+      const files = { 'output.dat': answer.report, 'error.log': answer.errorLog, 'fort.99': answer.fort99 };
+      for (const [file, bytes] of Object.entries(files))
+        assert.ok(Buffer.from(bytes).equals(readFileSync(join(references, name, file))), `${name}/${file} differs`);
+    }
   }
+});
+
+test('the core\'s page and trace are those of convcast plot and trace', { skip }, async () => {
+  const core = await loadCore();
+  const program = await loadProgram();
+  const name = 'oun_19970617_00z';
+  const input = readFileSync(join(soundings, name, 'input.dat'));
+  const answer = core.run({ settings, assignments: [{ name: 'cloud_radius_m', value: 2500 }], inputDat: input,
+    windDat: '', caseName: name, station: '', time: '', trace: true });
+  const folder = `/plot/${name}`;
+  program.folder(folder, { 'in_settings.dat': Buffer.from(answer.settingsFile), 'input.dat': input });
+  assert.equal(program.run(folder, ['plot', '-o', 'case.svg']).status, 0);
+  assert.equal(program.run(folder, ['trace', '-o', 'trace.csv']).status, 0);
+  assert.ok(Buffer.from(answer.svg).equals(program.read(`${folder}/case.svg`)), 'case.svg differs');
+  assert.ok(Buffer.from(answer.trace).equals(program.read(`${folder}/trace.csv`)), 'trace.csv differs');
+  assert.match(Buffer.from(answer.settingsFile).toString('latin1'), /\r\n2500\.0\r\n/);
+});
+
+test('the core reads, checks and writes the settings: the program\'s grammar, ranges and messages', { skip }, async () => {
+  const core = await loadCore();
+  const fields = readFileSync(join(root, 'src', 'common', 'settings.cpp'), 'utf8');
+  const names = [...fields.matchAll(/SettingField\{(\d+), "(\w+)"/g)].map(([, position, n]) => [Number(position), n]);
+  assert.deepEqual(core.settingList().map((f) => [f.position, f.name]), names);
+  const file = core.settingsFile(settings, 'in_settings.dat');
+  assert.equal(file.entries[12].text, '81');
+  assert.ok(file.entries[12].comment.startsWith('13. Число уровней модели.'), file.entries[12].comment);
+  assert.ok(Buffer.from(core.settingsBytes(settings, []).bytes).equals(settings), 'no change, every byte kept');
+  const cases = [
+    ['cloud_radius_m', '30,9', { ok: true, value: 30.9, comma: true }],
+    ['cloud_radius_m', ' 2.5e3 ', { ok: true, value: 2500, comma: false }],
+    ['nz', '81.0', { ok: false }],
+    ['nz', '30,9', { ok: false }],
+    ['t_surface_c', '', { ok: false }],
+  ];
+  for (const [name, text, expected] of cases) {
+    const answer = core.settingValue(name, text);
+    for (const [key, value] of Object.entries(expected)) assert.equal(answer[key], value, `${name} "${text}": ${key}`);
+  }
+  assert.deepEqual(core.checkSettings(settings, [{ name: 'nz', value: 101 }]), { ok: true });
+  assert.match(core.checkSettings(settings, [{ name: 'cloud_radius_m', value: -5 }]).message,
+    /^in_settings\.dat: entry 33 \(cloud_radius_m\) is -5; expected a positive cloud radius/);
+  assert.match(core.settingsFile(Buffer.from('1\r\n'), 'mine.dat').message, /^mine\.dat/);
 });
 
 test('a bad sounding ends with the program\'s message and status 2', { skip }, async () => {

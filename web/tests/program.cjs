@@ -8,11 +8,11 @@ const path = require('node:path');
 const root = path.resolve(__dirname, '..', '..');
 const buildDir = process.env.CONVCAST_WEB_BUILD || path.join(root, 'build-web');
 
-// A module of the split build (convcast.js and convcast.wasm), or of the
-// single-file build (convcast-single.js). The wasm is handed over as bytes:
-// this loader would otherwise fetch() it, which node cannot do with a path.
-async function loadProgram({ singleFile = false } = {}) {
-  const script = path.join(buildDir, singleFile ? 'convcast-single.js' : 'convcast.js');
+// A module of the command-line program (convcast.js and convcast.wasm). The
+// wasm is handed over as bytes: this loader would otherwise fetch() it, which
+// node cannot do with a path.
+async function loadProgram() {
+  const script = path.join(buildDir, 'convcast.js');
   const createConvcast = require(script);
   let stdout = [];
   let stderr = [];
@@ -20,7 +20,7 @@ async function loadProgram({ singleFile = false } = {}) {
     stdout: (byte) => { if (byte !== null) stdout.push(byte); },
     stderr: (byte) => { if (byte !== null) stderr.push(byte); },
   };
-  if (!singleFile) options.wasmBinary = fs.readFileSync(path.join(buildDir, 'convcast.wasm'));
+  options.wasmBinary = fs.readFileSync(path.join(buildDir, 'convcast.wasm'));
   const m = await createConvcast(options);
   return {
     FS: m.FS,
@@ -47,8 +47,19 @@ async function loadProgram({ singleFile = false } = {}) {
   };
 }
 
-function haveBuild() {
-  return ['convcast.js', 'convcast.wasm', 'convcast-single.js'].every((f) => fs.existsSync(path.join(buildDir, f)));
+// The library core for the page (web/core.cpp), as the worker loads it: the
+// split build, or the single-file one of a page opened as a file.
+async function loadCore({ singleFile = false } = {}) {
+  const script = path.join(buildDir, singleFile ? 'convcast-core-single.js' : 'convcast-core.js');
+  const create = require(script);
+  const options = {};
+  if (!singleFile) options.wasmBinary = fs.readFileSync(path.join(buildDir, 'convcast-core.wasm'));
+  return create(options);
 }
 
-module.exports = { loadProgram, haveBuild, root, buildDir };
+function haveBuild() {
+  return ['convcast.js', 'convcast.wasm', 'convcast-core.js', 'convcast-core.wasm', 'convcast-core-single.js']
+    .every((f) => fs.existsSync(path.join(buildDir, f)));
+}
+
+module.exports = { loadProgram, loadCore, haveBuild, root, buildDir };
