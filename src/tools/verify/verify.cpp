@@ -1,12 +1,12 @@
 #include "tools/verify/verify.h"
 
 #include <algorithm>
-#include <charconv>
 #include <cmath>
 #include <limits>
 #include <memory>
 #include <stdexcept>
 
+#include "common/decimal.h"
 #include "common/number_reader.h"
 
 namespace convcast::verify {
@@ -215,9 +215,7 @@ namespace {
 std::string json_number(double v) {
     if (!std::isfinite(v)) return "null";
     if (v == 0) return "0";
-    char buffer[32];
-    const auto [end, error] = std::to_chars(buffer, buffer + sizeof buffer, v);
-    return error == std::errc{} ? std::string(buffer, end) : "null";
+    return format_shortest(v);
 }
 
 std::string json_text(const std::string& s) {
