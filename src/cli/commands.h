@@ -18,6 +18,7 @@ int plot_command(std::span<const std::string_view> args);    // convcast plot [C
 int indices_command(std::span<const std::string_view> args); // convcast indices [CASE_DIR | FILE] [--json]
 int init_command(std::span<const std::string_view> args);    // convcast init [CASE_DIR] [--from SOURCE]
 int settings_command(std::span<const std::string_view> args);  // convcast settings [FILE]
+int grid_command(std::span<const std::string_view> args);      // convcast grid FILE -o OUT.nc
 
 // The plain run: `convcast` in a case folder, with the settings options
 // (settings_options.h) when given.

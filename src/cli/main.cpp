@@ -41,6 +41,8 @@ constexpr const char* usage_text =
     "       convcast trace [CASE_DIR] [-o trace.csv] [--every N]\n"
     "       convcast plot [CASE_DIR] [-o case.svg]   (also: convcast CASE_DIR)\n"
     "       convcast indices [CASE_DIR | FILE] [--json] [--set NAME=VALUE ...] [--surface T,TD]\n"
+    "       convcast grid FILE -o OUT.nc [--region LAT0,LAT1,LON0,LON1] [--step N] [--time TIME] [-j N]\n"
+    "                     [--map FILE.svg]   the model on every column of a GRIB or netCDF field\n"
     "       convcast digest [CASE_DIR]  a digest of the run's whole model state, to compare machines\n"
     "       convcast help [COMMAND]  the options of a command, as 'convcast COMMAND --help'\n"
     "       convcast --version       the version of convcast\n";
@@ -60,6 +62,7 @@ constexpr Command commands[] = {
     {"digest", convcast::digest_command},
     {"plot", convcast::plot_command},
     {"indices", convcast::indices_command},
+    {"grid", convcast::grid_command},
 };
 
 // The options of the plain run: `convcast --surface 33,12` is the plain run.
@@ -89,7 +92,7 @@ int help_command(std::span<const std::string_view> args) {
     std::optional<std::string_view> topic;
     convcast::cli::ArgumentParser parser({"help", "usage: convcast help [COMMAND]\n",
                                           "Shows the options of COMMAND (init, settings, import, run, trace, plot,\n"
-                                          "indices or digest), or without COMMAND the commands of convcast.\n"});
+                                          "indices, grid or digest), or without COMMAND the commands of convcast.\n"});
     parser.arguments("COMMAND", 1, [&](const convcast::cli::Argument& a) { topic = a.text; });
     if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
     if (!topic) {
