@@ -53,6 +53,7 @@ __all__ = [
     "indices",
     "import_sounding",
     "netcdf_supported",
+    "run_grid",
     "__version__",
 ]
 
@@ -811,3 +812,6 @@ def run_many(items: Iterable[Union[Sounding, "tuple[Sounding, Settings]"]], jobs
                 result.index = index
                 raise result
     return results
+
+
+from .grid import run_grid  # noqa: E402  (the grid module uses Settings above)

@@ -7,7 +7,9 @@
 #include <ctime>
 #include <filesystem>
 
+#ifdef CONVCAST_HAVE_NETCDF
 #include "grid/netcdf_library.h"
+#endif
 #include "grid/projection.h"
 
 namespace convcast::grid {
@@ -71,6 +73,15 @@ double output_value(const ColumnResult& c, std::size_t index) {
     default: return NAN;
     }
 }
+
+#ifndef CONVCAST_HAVE_NETCDF
+
+void write_grid_netcdf(const std::string& path, const GridField&, const Selection&, const GridRun&,
+                       const OutputAttributes&) {
+    throw GridError(path + ": this convcast was built without the netCDF library (Debian: libnetcdf-dev)");
+}
+
+#else
 
 namespace {
 
@@ -321,5 +332,7 @@ void write_grid_netcdf(const std::string& path, const GridField& field, const Se
         throw;
     }
 }
+
+#endif
 
 }  // namespace convcast::grid
