@@ -12,8 +12,9 @@ namespace convcast::grid {
 void FieldBuilder::add(Quantity q, double level_hpa, Plane plane, const std::string& where) {
     auto& planes = levels_[q];
     if (planes.count(level_hpa) != 0) {
-        note(where + " repeats a field already read at " + std::to_string(static_cast<int>(level_hpa)) +
-             " hPa and is not used");
+        char level[40];
+        std::snprintf(level, sizeof level, "%g", level_hpa);
+        note(where + " repeats a field already read at " + level + " hPa and is not used");
         return;
     }
     planes.emplace(level_hpa, std::move(plane));

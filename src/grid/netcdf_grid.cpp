@@ -235,7 +235,10 @@ long days_of(long y, long m, long d) {
     return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
 }
 
+// "YYYY-MM-DDTHH:MM:SSZ" of seconds since 1970; "a time out of range" beyond
+// the years 0-9999 (a damaged or strange time axis).
 std::string iso_of_seconds(double seconds) {
+    if (!(std::abs(seconds) < 2.5e11)) return "a time out of range";
     const auto s = static_cast<long long>(std::llround(seconds));
     long long days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
     const long long rest = s - days * 86400;
