@@ -52,7 +52,7 @@ const cli::CommandText& grid_text() {
     "  --time TIME       the valid time to run, of a file that holds several\n"
     "                    (YYYYMMDDHH or YYYY-MM-DDTHH:MM)\n"
     "  -j, --jobs N      threads (default: one per core)\n"
-    "  --map FILE.svg    also draw the map page (as 'convcast grid-map')\n"
+    "  --map FILE.svg    also draw the map page of OUT.nc (docs/grid.md)\n"
     "  -q, --quiet       no progress on the console\n") +
     std::string(cli::settings_options_help) +
     "                    (--surface sets every column's ground values)\n"
