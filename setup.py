@@ -22,7 +22,8 @@ ROOT = os.path.dirname(os.path.abspath(__file__))
 
 # The libraries of the model that the interface uses, in src/.
 LIBRARY_FOLDERS = ["numerics", "common", "sounding", "environment", "microphysics", "diagnostics", "model", "forecast",
-                   "files", "formats", "indices", "tools/trace", "tools/verify", "api"]
+                   "files", "formats", "indices", "tools/trace", "tools/verify", "api",
+                   "io", "tools/plot", "grid"]
 
 
 def project_version():

@@ -71,7 +71,7 @@ run_target() {
   local options=(-max_total_time="$seconds" -timeout="$timeout" -rss_limit_mb=2048 -print_final_stats=1
                  -artifact_prefix="$build/artifacts/$target/")
   [ -f "fuzz/dict/$target.dict" ] && options+=(-dict="fuzz/dict/$target.dict")
-  [ "$target" = fuzz_import_netcdf ] && options+=(-malloc_limit_mb=1048576)
+  [ "$target" = fuzz_import_netcdf ] || [ "$target" = fuzz_grid ] && options+=(-malloc_limit_mb=1048576)
   local asan_options
   asan_options=$(asan_options_for "$target")
   mkdir -p "$build/corpus/$target" "$build/artifacts/$target" "$build/seeds/$target"

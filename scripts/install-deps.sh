@@ -34,19 +34,23 @@ packages=()
 want program && packages+=(
   cmake g++ make
   libnetcdf-dev         # ARM sonde netCDF import
-  libeccodes-dev        # BUFR TEMP import
+  libeccodes-dev        # BUFR TEMP import, GRIB grids
+  gmt-gshhg-low         # the coastlines of the grid map page
 )
 want tests && packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
   libxml2-utils         # xmllint, for the plot tests
   libmpfr-dev libgmp-dev  # the accuracy tests of the elementary functions
   locales               # the decimal-comma locale of the locale test
+  netcdf-bin            # ncdump, to check the netCDF that 'convcast grid' writes
+  libeccodes-tools      # grib_get_data and grib_copy, for tests/data/grids/make_grids.sh
 )
 want python && packages+=(
   cmake g++ make libnetcdf-dev libeccodes-dev
   python3-dev python3-pybind11 python3-setuptools python3-wheel python3-numpy python3-pytest python3-venv
   python3-distributed python3-xarray
   python3-sklearn       # ROC areas and Brier scores to check convcast.verify against
+  python3-cfgrib python3-netcdf4  # GRIB and netCDF in xarray, for the run_grid tests
 )
 want web && packages+=(
   emscripten nodejs node-acorn chromium  # the browser build and its tests

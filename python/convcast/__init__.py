@@ -54,6 +54,7 @@ __all__ = [
     "import_sounding",
     "netcdf_supported",
     "verify",
+    "run_grid",
     "__version__",
 ]
 
@@ -900,3 +901,4 @@ def verify(forecasts: Any, observed: Any, *, bootstrap: int = 1000, seed: int = 
     return json.loads(_convcast.verify_json(names, arrays, kinds, events, int(bootstrap), int(seed), float(level),
                                             bool(common_rows)))
 
+from .grid import run_grid  # noqa: E402  (the grid module uses Settings above)

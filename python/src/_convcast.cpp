@@ -7,13 +7,19 @@
 #include <pybind11/pybind11.h>
 #include <pybind11/stl.h>
 
+#include <algorithm>
 #include <array>
+#include <atomic>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "convcast/convcast.h"
+#include "grid/column.h"
+#include "grid/grid_output.h"
 #include "tools/verify/verify.h"
 
 namespace py = pybind11;
@@ -158,6 +164,83 @@ api::RunOptions run_options(int trace_every) {
 
 }  // namespace
 
+// The columns of a grid (convcast.run_grid): per column the levels (lowest
+// first) of temperature (K), height (m), humidity, u and v, and the surface
+// values (NaN where absent); the outputs of OUT.nc by name, one per column.
+py::dict grid_columns(const Doubles& levels_hpa, const Doubles& t, const Doubles& z, const Doubles& hum, int hum_kind,
+                      const Doubles& u, const Doubles& v, const Doubles& surface, int hum2_kind,
+                      const std::vector<double>& values, int jobs) {
+    namespace grid = convcast::grid;
+    const py::buffer_info tl = t.request();
+    if (tl.ndim != 2) throw py::value_error("expected the levels as (columns, levels) arrays");
+    const auto n = static_cast<std::size_t>(tl.shape[0]), levels = static_cast<std::size_t>(tl.shape[1]);
+    const std::vector<double> p = to_vector(levels_hpa);
+    if (p.size() != levels) throw py::value_error("the pressure levels do not match the arrays");
+    const auto check = [&](const Doubles& a, std::size_t columns, std::size_t width, const char* what) {
+        const py::buffer_info b = a.request();
+        if (b.size != static_cast<py::ssize_t>(columns * width)) throw py::value_error(std::string("the shape of ") + what);
+        return static_cast<const double*>(b.ptr);
+    };
+    const double* tp = check(t, n, levels, "t");
+    const double* zp = check(z, n, levels, "z");
+    const double* hp = check(hum, n, levels, "the humidity");
+    const bool winds = u.size() > 0;
+    const double* up = winds ? check(u, n, levels, "u") : nullptr;
+    const double* vp = winds ? check(v, n, levels, "v") : nullptr;
+    const double* sp = check(surface, n, 7, "the surface values");  // sp, orog, t2m, hum2, u10, v10, unused
+    if (values.size() != 53) throw py::value_error("expected the 53 values of the settings");
+    convcast::Settings settings = convcast::default_settings();
+    for (std::size_t k = 0; k < 53; ++k) convcast::assign_setting(settings, convcast::setting_fields()[k], values[k]);
+    std::vector<grid::ColumnResult> results(n);
+    {
+        py::gil_scoped_release release;
+        std::atomic<std::size_t> next{0};
+        const auto work = [&] {
+            for (std::size_t c; (c = next.fetch_add(1)) < n;) {
+                grid::ColumnValues col;
+                col.pressure_hpa = p;
+                col.temperature_k.assign(tp + c * levels, tp + (c + 1) * levels);
+                col.height_m.assign(zp + c * levels, zp + (c + 1) * levels);
+                col.humidity.assign(hp + c * levels, hp + (c + 1) * levels);
+                col.humidity_kind = static_cast<grid::Humidity>(hum_kind);
+                if (winds) {
+                    col.u_ms.assign(up + c * levels, up + (c + 1) * levels);
+                    col.v_ms.assign(vp + c * levels, vp + (c + 1) * levels);
+                }
+                const double* s = sp + c * 7;
+                col.surface_pressure_pa = s[0];
+                col.orography_m = s[1];
+                col.temperature_2m_k = s[2];
+                col.humidity_2m = s[3];
+                col.humidity_2m_kind = static_cast<grid::Humidity>(hum2_kind);
+                col.u_10m_ms = s[4];
+                col.v_10m_ms = s[5];
+                results[c] = grid::run_column(col, settings, {}, "column " + std::to_string(c));
+            }
+        };
+        std::vector<std::thread> pool;
+        const std::size_t threads = std::clamp<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), 1, std::max<std::size_t>(n, 1));
+        for (std::size_t k = 1; k < threads; ++k) pool.emplace_back(work);
+        work();
+        for (std::thread& th : pool) th.join();
+    }
+    py::dict out;
+    const auto& variables = grid::output_variables();
+    for (std::size_t k = 0; k < variables.size(); ++k) {
+        py::array_t<double> a(static_cast<py::ssize_t>(n));
+        double* d = a.mutable_data();
+        for (std::size_t c = 0; c < n; ++c) d[c] = grid::output_value(results[c], k);
+        out[variables[k].name] = a;
+    }
+    return out;
+}
+
+py::list grid_variables() {
+    py::list list;
+    for (const auto& v : convcast::grid::output_variables()) list.append(py::make_tuple(v.name, v.long_name, v.units));
+    return list;
+}
+
 PYBIND11_MODULE(_convcast, m) {
     m.doc() = "The convcast library for Python; use the package convcast, which wraps it.";
 
@@ -174,6 +257,8 @@ PYBIND11_MODULE(_convcast, m) {
     });
 
     m.def("version", &api::version);
+    m.def("grid_columns", &grid_columns);
+    m.def("grid_variables", &grid_variables);
     m.def("netcdf_supported", &api::netcdf_supported);
 
     m.def("setting_list", [] {

@@ -20,6 +20,7 @@ int init_command(std::span<const std::string_view> args);    // convcast init [C
 int settings_command(std::span<const std::string_view> args);  // convcast settings [FILE]
 int series_command(std::span<const std::string_view> args);    // convcast series DIR...
 int verify_command(std::span<const std::string_view> args);    // convcast verify SUMMARY --observed OBS.csv
+int grid_command(std::span<const std::string_view> args);      // convcast grid FILE -o OUT.nc
 
 // The plain run: `convcast` in a case folder, with the settings options
 // (settings_options.h) when given.

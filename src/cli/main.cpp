@@ -42,6 +42,8 @@ constexpr const char* usage_text =
     "       convcast trace [CASE_DIR] [-o trace.csv] [--every N]\n"
     "       convcast plot [CASE_DIR] [-o case.svg]   (also: convcast CASE_DIR)\n"
     "       convcast indices [CASE_DIR | FILE] [--json] [--set NAME=VALUE ...] [--surface T,TD]\n"
+    "       convcast grid FILE -o OUT.nc [--region LAT0,LAT1,LON0,LON1] [--step N] [--time TIME] [-j N]\n"
+    "                     [--map FILE.svg]   the model on every column of a GRIB or netCDF field\n"
     "       convcast digest [CASE_DIR]  a digest of the run's whole model state, to compare machines\n"
     "       convcast verify SUMMARY --observed OBS.csv --event COND [--forecast SPEC ...]\n"
     "                                the forecasts of a summary scored against observed events\n"
@@ -65,6 +67,7 @@ constexpr Command commands[] = {
     {"indices", convcast::indices_command},
     {"series", convcast::series_command},
     {"verify", convcast::verify_command},
+    {"grid", convcast::grid_command},
 };
 
 // The options of the plain run: `convcast --surface 33,12` is the plain run.
@@ -94,7 +97,8 @@ int help_command(std::span<const std::string_view> args) {
     std::optional<std::string_view> topic;
     convcast::cli::ArgumentParser parser({"help", "usage: convcast help [COMMAND]\n",
                                           "Shows the options of COMMAND (init, settings, import, run, series, trace,\n"
-                                          "plot, indices, digest or verify), or without COMMAND the commands of convcast.\n"});
+                                          "plot, indices, grid, digest or verify), or without COMMAND the commands of\n"
+                                          "convcast.\n"});
     parser.arguments("COMMAND", 1, [&](const convcast::cli::Argument& a) { topic = a.text; });
     if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
     if (!topic) {

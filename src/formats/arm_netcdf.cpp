@@ -32,6 +32,8 @@ bool netcdf_supported() { return false; }
 
 namespace import_detail {
 
+bool classic_netcdf_header_fits(std::string_view) { return true; }
+
 SourceSounding read_arm_netcdf(std::string_view, const std::string&, const ImportOptions&) {
     throw ImportError(0, "this is a netCDF file, and this convcast was built without the netCDF library "
                          "(configure with -DCONVCAST_NETCDF=ON and the package libnetcdf-dev)");
@@ -202,6 +204,12 @@ private:
 bool is_classic(std::string_view bytes) {
     return bytes.size() >= 4 && bytes.substr(0, 3) == "CDF" && (bytes[3] == 1 || bytes[3] == 2 || bytes[3] == 5);
 }
+
+}  // namespace
+
+bool classic_netcdf_header_fits(std::string_view bytes) { return !is_classic(bytes) || ClassicHeader::fits(bytes); }
+
+namespace {
 
 void check_classic_header(std::string_view bytes) {
     if (is_classic(bytes) && !ClassicHeader::fits(bytes))

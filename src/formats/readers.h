@@ -173,4 +173,9 @@ std::vector<std::string> read_each_bufr_temp(std::string_view content, const Imp
 // The text without leading and trailing blanks.
 [[nodiscard]] std::string_view trim(std::string_view text);
 
+// Whether `bytes` are not a classic netCDF file, or one whose header's counts
+// all fit in the file (the library allocates whatever a damaged header
+// declares); for every reader that hands netCDF bytes to the library.
+[[nodiscard]] bool classic_netcdf_header_fits(std::string_view bytes);
+
 }  // namespace convcast::import_detail
