@@ -21,6 +21,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/interrupt_handler.h"
 #include "cli/settings_options.h"
 #include "common/number_reader.h"
 #include "common/text_output.h"
@@ -369,31 +370,6 @@ extern "C" void on_interrupt(int) {
     (void)!::write(STDERR_FILENO, text, length);
 }
 
-// Installs on_interrupt for SIGINT while it lives.
-class InterruptHandler {
-public:
-    InterruptHandler() {
-        interrupts = 0;
-        struct sigaction action {};
-        action.sa_handler = on_interrupt;
-        sigemptyset(&action.sa_mask);
-        installed_ = ::sigaction(SIGINT, &action, &previous_) == 0;
-        // A batch started with SIGINT ignored (in the background of a script) keeps ignoring it.
-        if (installed_ && previous_.sa_handler == SIG_IGN) {
-            ::sigaction(SIGINT, &previous_, nullptr);
-            installed_ = false;
-        }
-    }
-    ~InterruptHandler() {
-        if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
-    }
-    InterruptHandler(const InterruptHandler&) = delete;
-    InterruptHandler& operator=(const InterruptHandler&) = delete;
-
-private:
-    struct sigaction previous_ {};
-    bool installed_ = false;
-};
 
 // The summary file, written whole (atomically) each time: at the start, with
 // no rows, to know that it can be written; then as runs finish, at most once
@@ -506,7 +482,8 @@ int batch_command(std::span<const std::string_view> args) {
 
     std::vector<batch::CaseResult> results;
     {
-        const InterruptHandler handler;
+        interrupts = 0;
+        const cli::InterruptHandler handler(on_interrupt);
         progress.start();
         results = batch::run_batch(runs, batch_options, [&](std::size_t position, const batch::CaseResult& c) {
             progress.case_done(c);

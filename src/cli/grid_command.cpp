@@ -16,6 +16,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/exit_codes.h"
+#include "cli/interrupt_handler.h"
 #include "cli/settings_options.h"
 #include "common/run_stop.h"
 #include "files/files.h"
@@ -80,29 +81,6 @@ extern "C" void on_grid_interrupt(int) {
     (void)!::write(STDERR_FILENO, text, sizeof text - 1);
 }
 
-class InterruptHandler {
-public:
-    InterruptHandler() {
-        grid_interrupts = 0;
-        struct sigaction action {};
-        action.sa_handler = on_grid_interrupt;
-        sigemptyset(&action.sa_mask);
-        installed_ = ::sigaction(SIGINT, &action, &previous_) == 0;
-        if (installed_ && previous_.sa_handler == SIG_IGN) {
-            ::sigaction(SIGINT, &previous_, nullptr);
-            installed_ = false;
-        }
-    }
-    ~InterruptHandler() {
-        if (installed_) ::sigaction(SIGINT, &previous_, nullptr);
-    }
-    InterruptHandler(const InterruptHandler&) = delete;
-    InterruptHandler& operator=(const InterruptHandler&) = delete;
-
-private:
-    struct sigaction previous_ {};
-    bool installed_ = false;
-};
 
 std::string duration_text(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0) return "?";
@@ -207,7 +185,8 @@ int grid_command(std::span<const std::string_view> args) {
                  field.levels_hpa.size(), field.format.c_str(), field.valid_time.c_str(), options.threads);
     grid::GridRun run;
     {
-        const InterruptHandler handler;
+        grid_interrupts = 0;
+        const cli::InterruptHandler handler(on_grid_interrupt);
         run = grid::run_grid(field, selection, options);
     }
     if (run.stopped || grid_interrupts.load() > 0) {
