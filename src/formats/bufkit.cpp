@@ -43,6 +43,7 @@
 #include <string>
 #include <vector>
 
+#include "common/civil_date.h"
 #include "common/number_reader.h"
 #include "formats/readers.h"
 #include "formats/source_value.h"
@@ -109,30 +110,13 @@ bool digits(std::string_view s) {
     return true;
 }
 
-// Days since 1970-01-01 of a civil date, and back (H. Hinnant's algorithms).
-long days_from_civil(int y, int m, int d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
-
+// "YYYYMMDDHH" of hours since 1970.
 std::string civil_from_hours(long hours) {
-    long z = (hours >= 0 ? hours : hours - 23) / 24;
-    const int hour = static_cast<int>(hours - z * 24);
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    const int d = static_cast<int>(doy - (153 * mp + 2) / 5 + 1);
-    const int m = static_cast<int>(mp < 10 ? mp + 3 : mp - 9);
-    const long y = yoe + era * 400 + (m <= 2);
+    const long long days = floor_days(hours, 24);
+    const int hour = static_cast<int>(hours - days * 24);
+    const CivilDate date = civil_from_days(days);
     char text[32];
-    std::snprintf(text, sizeof text, "%04ld%02d%02d%02d", y, m, d, hour);
+    std::snprintf(text, sizeof text, "%04lld%02d%02d%02d", date.year, date.month, date.day, hour);
     return text;
 }
 

@@ -14,6 +14,7 @@
 #include <map>
 #include <set>
 
+#include "common/civil_date.h"
 #include "files/files.h"
 #include "grid/field_builder.h"
 #include "grid/grid_field.h"
@@ -279,16 +280,7 @@ std::optional<Wanted> wanted(const std::string& short_name, const std::string& l
 }
 
 // Days since 1970-01-01 of a proleptic Gregorian date YYYYMMDD.
-long days_of(long date) {
-    long y = date / 10000;
-    const long m = date / 100 % 100, d = date % 100;
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    const long doe = yoe * 365 + yoe / 4 - yoe / 100 + doy;
-    return era * 146097 + doe - 719468;
-}
+long days_of(long date) { return static_cast<long>(days_from_civil(date / 10000, date / 100 % 100, date % 100)); }
 
 double hours_of(long date, long hhmm) { return static_cast<double>(days_of(date)) * 24 + static_cast<double>(hhmm / 100) + static_cast<double>(hhmm % 100) / 60; }
 

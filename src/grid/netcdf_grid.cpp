@@ -16,6 +16,7 @@
 #include <cstring>
 #include <map>
 
+#include "common/civil_date.h"
 #include "files/files.h"
 #include "grid/field_builder.h"
 #include "grid/grid_field.h"
@@ -227,35 +228,19 @@ std::optional<double> unit_seconds(const std::string& unit) {
     return std::nullopt;
 }
 
-long days_of(long y, long m, long d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
+long days_of(long y, long m, long d) { return static_cast<long>(days_from_civil(y, m, d)); }
 
 // "YYYY-MM-DDTHH:MM:SSZ" of seconds since 1970; "a time out of range" beyond
 // the years 0-9999 (a damaged or strange time axis).
 std::string iso_of_seconds(double seconds) {
     if (!(std::abs(seconds) < 2.5e11)) return "a time out of range";
     const auto s = static_cast<long long>(std::llround(seconds));
-    long long days = s >= 0 ? s / 86400 : -((-s + 86399) / 86400);
+    const long long days = floor_days(s, 86400);
     const long long rest = s - days * 86400;
-    // civil from days
-    days += 719468;
-    const long long era = (days >= 0 ? days : days - 146096) / 146097;
-    const long long doe = days - era * 146097;
-    const long long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    long long y = yoe + era * 400;
-    const long long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long long mp = (5 * doy + 2) / 153;
-    const long long d = doy - (153 * mp + 2) / 5 + 1;
-    const long long m = mp + (mp < 10 ? 3 : -9);
-    y += m <= 2;
+    const CivilDate date = civil_from_days(days);
     char text[96];
-    std::snprintf(text, sizeof text, "%04lld-%02lld-%02lldT%02lld:%02lld:%02lldZ", y, m, d, rest / 3600, rest / 60 % 60,
-                  rest % 60);
+    std::snprintf(text, sizeof text, "%04lld-%02d-%02dT%02lld:%02lld:%02lldZ", date.year, date.month, date.day,
+                  rest / 3600, rest / 60 % 60, rest % 60);
     return text;
 }
 

@@ -1,3 +1,4 @@
+#include "common/civil_date.h"
 #include "tools/series/series.h"
 
 #include <algorithm>
@@ -40,15 +41,7 @@ std::optional<double> number_value(const CaseInfoMember& m) {
     return value;
 }
 
-// Hours since 1970 of "YYYY-MM-DDTHH:00Z", and back (civil dates after H. Hinnant).
-long days_from_civil(long y, long m, long d) {
-    y -= m <= 2;
-    const long era = (y >= 0 ? y : y - 399) / 400;
-    const long yoe = y - era * 400;
-    const long doy = (153 * (m + (m > 2 ? -3 : 9)) + 2) / 5 + d - 1;
-    return era * 146097 + yoe * 365 + yoe / 4 - yoe / 100 + doy - 719468;
-}
-
+// Hours since 1970 of "YYYY-MM-DDTHH:00Z", and back.
 std::optional<long> iso_hours(const std::string& iso) {
     int y = 0, m = 0, d = 0, h = 0;
     if (iso.size() != 17 || std::sscanf(iso.c_str(), "%4d-%2d-%2dT%2d", &y, &m, &d, &h) != 4) return std::nullopt;
@@ -57,15 +50,9 @@ std::optional<long> iso_hours(const std::string& iso) {
 
 // "12/06Z": the day of the month and the hour of `hours` since 1970.
 std::string day_hour_text(long hours) {
-    long z = (hours >= 0 ? hours : hours - 23) / 24;
-    const long hour = hours - z * 24;
-    z += 719468;
-    const long era = (z >= 0 ? z : z - 146096) / 146097;
-    const long doe = z - era * 146097;
-    const long yoe = (doe - doe / 1460 + doe / 36524 - doe / 146096) / 365;
-    const long doy = doe - (365 * yoe + yoe / 4 - yoe / 100);
-    const long mp = (5 * doy + 2) / 153;
-    const long d = doy - (153 * mp + 2) / 5 + 1;
+    const long long days = floor_days(hours, 24);
+    const long hour = static_cast<long>(hours - days * 24);
+    const long d = civil_from_days(days).day;
     const auto digit = [](long v) { return static_cast<char>('0' + v % 10); };
     return {digit(d / 10), digit(d), '/', digit(hour / 10), digit(hour), 'Z'};
 }
