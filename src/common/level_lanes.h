@@ -20,6 +20,11 @@ typedef double Table4 __attribute__((vector_size(32), aligned(alignof(double)), 
 inline const Table4& at(const double* p) { return *reinterpret_cast<const Table4*>(p); }
 inline Table4& at(double* p) { return *reinterpret_cast<Table4*>(p); }
 
+// Four masks of a table of long long, likewise.
+typedef long long MaskTable4 __attribute__((vector_size(32), aligned(alignof(long long)), may_alias));
+inline const MaskTable4& mask_at(const long long* p) { return *reinterpret_cast<const MaskTable4*>(p); }
+inline MaskTable4& mask_at(long long* p) { return *reinterpret_cast<MaskTable4*>(p); }
+
 // where ? a : b, lane by lane (into `out`, for the same reason).
 inline void choose(V4& out, const M4& where, const V4& a, const V4& b) {
     out = (V4)(((M4)a & where) | ((M4)b & ~where));

@@ -1,6 +1,13 @@
 #include <cmath>
 #include <limits>
 
+#include "common/level_lanes.h"
+// The formulas' templates take and return four levels by value here; they
+// are always inlined, so no such vector crosses a call, and GCC's note that
+// a build without AVX passes them differently does not apply.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wpsabi"
+#endif
 #include "microphysics/formulas.h"
 #include "microphysics/microphysics.h"
 #include "microphysics/process_rates.h"
@@ -13,7 +20,7 @@ using namespace microphysics;
 
 namespace {
 
-LevelState level_state(const ModelColumn& c, int k, double dt, double efficiency, double density_power) {
+LevelState level_state(const ModelColumn& c, int k, double dt, double efficiency) {
     return LevelState{c.temperature[k],
                       c.env_pressure_hpa[k],
                       c.vapour[k],
@@ -36,84 +43,301 @@ LevelState level_state(const ModelColumn& c, int k, double dt, double efficiency
                       c.riming_loss[k],
                       dt,
                       efficiency,
-                      density_power};
+                      std::numeric_limits<double>::quiet_NaN()};
+}
+
+void store_rates(ModelColumn& c, int k, const ProcessRates& r) {
+    c.condensation_rate[k] = r.condensation;
+    c.cloud_evaporation_rate[k] = r.cloud_evaporation;
+    c.rain_evaporation_rate[k] = r.rain_evaporation;
+    c.hail_evaporation_rate[k] = r.hail_evaporation;
+    c.hail_sublimation_rate[k] = r.hail_sublimation;
+    c.hail_deposition_rate[k] = r.hail_deposition;
+    c.rain_freezing_rate[k] = r.rain_freezing;
+    c.hail_melting_rate[k] = r.hail_melting;
+    c.riming_rate[k] = r.riming;
+    c.autoconversion_rate[k] = r.autoconversion;
+    c.accretion_rate[k] = r.accretion;
+}
+
+// The tables of the levels 2..nz from level 2 on: level k at index k - 2.
+struct Levels {
+    explicit Levels(ModelColumn& c)
+        : t(c.temperature.data() + 1), p(c.env_pressure_hpa.data() + 1), qv(c.vapour.data() + 1),
+          qc(c.cloud_water.data() + 1), qr(c.rain.data() + 1), qh(c.hail.data() + 1),
+          rho(c.air_density_cgs.data() + 1), dv(c.vapour_diffusivity.data() + 1),
+          ka(c.thermal_conductivity.data() + 1), nr(c.rain_number.data() + 1), rr(c.rain_mean_radius.data() + 1),
+          vr(c.rain_fall_speed.data() + 1), nh(c.hail_number.data() + 1), rh(c.hail_mean_radius.data() + 1),
+          reh(c.hail_reynolds_number.data() + 1), vh(c.hail_fall_speed.data() + 1),
+          rc(c.cloud_droplet_radius.data() + 1), vc(c.cloud_droplet_fall_speed.data() + 1),
+          fl(c.riming_loss.data() + 1), saturation(c.saturation_humidity.data() + 1),
+          condensation(c.condensation_rate.data() + 1), cloud_evaporation(c.cloud_evaporation_rate.data() + 1),
+          rain_evaporation(c.rain_evaporation_rate.data() + 1), hail_evaporation(c.hail_evaporation_rate.data() + 1),
+          hail_sublimation(c.hail_sublimation_rate.data() + 1), hail_deposition(c.hail_deposition_rate.data() + 1),
+          rain_freezing(c.rain_freezing_rate.data() + 1), hail_melting(c.hail_melting_rate.data() + 1),
+          riming(c.riming_rate.data() + 1), autoconversion(c.autoconversion_rate.data() + 1),
+          accretion(c.accretion_rate.data() + 1) {}
+    const double *t, *p, *qv, *qc, *qr, *qh, *rho, *dv, *ka, *nr, *rr, *vr, *nh, *rh, *reh, *vh, *rc, *vc, *fl;
+    double* saturation;
+    double *condensation, *cloud_evaporation, *rain_evaporation, *hail_evaporation, *hail_sublimation,
+        *hail_deposition, *rain_freezing, *hail_melting, *riming, *autoconversion, *accretion;
+};
+
+// The first multiple of four levels go four at a time, the rest one by one.
+int lane_levels(int n) { return n - n % 4; }
+
+// t2 after the freezing heat on the cold levels (t on the warm ones) and the
+// exponent of the water saturation there, for all n levels.
+CONVCAST_LEVEL_LANES
+void saturation_exponents(const Levels& l, RateStages& st, double dt, double* exponent, int n) {
+    using namespace lanes;
+    const int n4 = lane_levels(n);
+    for (int i = 0; i < n4; i += 4) {
+        const V4 t = at(l.t + i);
+        const M4 cold = mask_at(st.cold.data() + i);
+        V4 t2;
+        choose(t2, cold, at(st.freezing.data() + i) * lf_over_cp * dt + t, t);
+        V4 t0;
+        choose(t0, cold, V4{} + cold_branch.t0, V4{} + warm_branch.t0);
+        at(st.t2.data() + i) = t2;
+        at(exponent + i) = water_saturation_exponent(t2, t0);
+    }
+    for (int i = n4; i < n; ++i) {
+        const bool cold = st.cold[i] != 0;
+        st.t2[i] = cold ? st.freezing[i] * lf_over_cp * dt + l.t[i] : l.t[i];
+        exponent[i] = water_saturation_exponent(st.t2[i], cold ? cold_branch.t0 : warm_branch.t0);
+    }
+}
+
+// The water saturation from its exponential, the riming and t3 after its heat.
+CONVCAST_LEVEL_LANES
+void saturation_and_riming(const Levels& l, RateStages& st, double dt, double efficiency, const double* exponential,
+                           int n) {
+    using namespace lanes;
+    const int n4 = lane_levels(n);
+    const M4 magnitude = M4{} + 0x7fffffffffffffffLL;
+    for (int i = 0; i < n4; i += 4) {
+        const V4 qs = saturation_of_exponential(at(exponential + i), at(l.p + i));
+        at(st.qs2.data() + i) = qs;
+        at(st.qs3.data() + i) = qs;
+        const V4 sum = at(l.rh + i) + at(l.rc + i);
+        const V4 speed = (V4)((M4)(at(l.vc + i) - at(l.vh + i)) & magnitude);
+        const V4 rimed = (1 - at(l.fl + i)) * (at(l.nh + i) * 3.14 * efficiency * (sum * sum) * speed * at(l.qc + i));
+        V4 riming;
+        choose(riming, at(l.qh + i) - q_min >= 0, rimed, V4{});
+        at(st.riming.data() + i) = riming;
+        at(st.t3.data() + i) = riming * lf_over_cp * dt + at(st.t2.data() + i);
+    }
+    for (int i = n4; i < n; ++i) {
+        st.qs2[i] = st.qs3[i] = saturation_of_exponential(exponential[i], l.p[i]);
+        st.riming[i] = microphysics::riming(l.qh[i], l.fl[i], l.nh[i], efficiency, l.rh[i], l.rc[i], l.vc[i], l.vh[i],
+                                            l.qc[i]);
+        st.t3[i] = st.riming[i] * lf_over_cp * dt + st.t2[i];
+    }
+}
+
+// The rates of the levels whose branch ends in few steps, four at a time:
+// every warm level without hail except where its cloud water and then rain
+// evaporate entirely, and the cold levels that stay above water saturation
+// after the riming heat (case A, deposition and condensation) or that
+// evaporate all their cloud water without rain (case B). The other levels'
+// `done` stays 0 and their stored rates mean nothing.
+CONVCAST_LEVEL_LANES
+void settle_lanes(const Levels& l, RateStages& st, double dt, int n) {
+    using namespace lanes;
+    const int n4 = lane_levels(n);
+    const M4 magnitude = M4{} + 0x7fffffffffffffffLL;
+    const V4 zero{};
+    for (int i = 0; i < n4; i += 4) {
+        const V4 t = at(l.t + i), qv = at(l.qv + i), qc = at(l.qc + i), qr = at(l.qr + i), qh = at(l.qh + i);
+        const M4 cold = mask_at(st.cold.data() + i);
+        const V4 qs2 = at(st.qs2.data() + i);
+        const V4 qc_dt = qc / dt, qr_dt = qr / dt, qh_dt = qh / dt;
+        const M4 rain = qr - q_min >= 0;
+        const M4 hail = qh - q_min >= 0;
+        // accretion and autoconversion (formulas.h)
+        const V4 sum = at(l.rr + i) + at(l.rc + i);
+        const V4 speed = (V4)((M4)(at(l.vc + i) - at(l.vr + i)) & magnitude);
+        V4 accretion;
+        choose(accretion, rain, at(l.nr + i) * 3.14 * 0.98 * (sum * sum) * speed * qc * 0.98, zero);
+        const V4 excess = qc - 5e-07 / at(l.rho + i);
+        V4 autoconversion;
+        choose(autoconversion, excess > 0, excess * 0.001, zero);
+
+        // Warm branch, qs2 the saturation at t.
+        const V4 adjustment_w = saturation_adjustment(qv, qs2, t, warm_branch.g, dt);
+        const M4 super_w = qv - qs2 > 0;
+        const V4 e_cw = -adjustment_w;
+        const M4 cap_w = e_cw - qc_dt >= 0;
+        const M4 all_rain_w = ~super_w & cap_w & ~(qr_dt - 0.0 > 0);  // without rain: E_r = 0
+        const M4 collects_w = super_w | ~cap_w;
+        const M4 done_w = ~hail & (super_w | ~cap_w | ~rain);
+        V4 condensation_w, cloud_evaporation_w, capped_w, accretion_w, autoconversion_w, rain_w, hail_w, hail_all;
+        choose(condensation_w, super_w, adjustment_w, zero);
+        choose(capped_w, cap_w, qc_dt, e_cw);
+        choose(cloud_evaporation_w, super_w, zero, capped_w);
+        choose(accretion_w, collects_w, accretion, zero);
+        choose(autoconversion_w, collects_w, autoconversion, zero);
+        choose(rain_w, all_rain_w, qr_dt, zero);
+        choose(hail_all, qh_dt - 0.0 > 0, zero, qh_dt);
+        choose(hail_w, all_rain_w, hail_all, zero);
+
+        // Cold branch.
+        const V4 qs3 = at(st.qs3.data() + i), qs4 = at(st.qs4.data() + i);
+        const M4 a1 = (qv - qs2 > 0) & (qv - qs3 > 0);
+        V4 condensation_c;
+        choose(condensation_c, a1 & (qv - qs4 > 0),
+               saturation_adjustment(qv, qs4, at(st.t4.data() + i), cold_branch.g, dt), zero);
+        const V4 e_cc = -saturation_adjustment(qv, qs2, at(st.t2.data() + i), cold_branch.g, dt);
+        const M4 evaporates_c = ~(qv - qs2 > 0) & (e_cc - qc_dt > 0) & ~rain & ~(qr_dt - 0.0 < 0);
+        const M4 done_c = a1 | evaporates_c;
+        V4 cloud_evaporation_c, deposition_c, riming_c, autoconversion_c, accretion_c;
+        choose(cloud_evaporation_c, a1, zero, qc_dt);
+        choose(deposition_c, a1, at(st.deposition.data() + i), zero);
+        choose(riming_c, a1, at(st.riming.data() + i), zero);
+        choose(autoconversion_c, a1, autoconversion, zero);
+        choose(accretion_c, a1, accretion, zero);
+
+        V4 v;
+        choose(v, cold, condensation_c, condensation_w);
+        at(l.condensation + i) = v;
+        choose(v, cold, cloud_evaporation_c, cloud_evaporation_w);
+        at(l.cloud_evaporation + i) = v;
+        choose(v, cold, zero, rain_w);
+        at(l.rain_evaporation + i) = v;
+        choose(v, cold, zero, hail_w);
+        at(l.hail_evaporation + i) = v;
+        at(l.hail_sublimation + i) = zero;
+        choose(v, cold, deposition_c, zero);
+        at(l.hail_deposition + i) = v;
+        choose(v, cold, at(st.freezing.data() + i), zero);
+        at(l.rain_freezing + i) = v;
+        at(l.hail_melting + i) = zero;
+        choose(v, cold, riming_c, zero);
+        at(l.riming + i) = v;
+        choose(v, cold, autoconversion_c, autoconversion_w);
+        at(l.autoconversion + i) = v;
+        choose(v, cold, accretion_c, accretion_w);
+        at(l.accretion + i) = v;
+        choose(v, cold, at(l.saturation + i), qs2);
+        at(l.saturation + i) = v;
+        mask_at(st.done.data() + i) = (cold & done_c) | (~cold & done_w);
+    }
+    for (int i = n4; i < n; ++i) st.done[i] = 0;
 }
 
 }  // namespace
 
 // The rates level by level as warm_process_rates and cold_process_rates give
-// them, in three passes so that the exponentials of the saturation tests
-// every level makes first are taken for all levels at once: the exponents of
-// qsw at t (warm) or t2 (cold), then those of the cold levels' t3 where it
-// differs from t2, then the branches.
+// them, in stages over all levels, so that the elementary functions go
+// through the array functions and the common branches take four levels at
+// once: the rain freezing (its exponentials at once), t2 after its heat and
+// the exponentials of qsw at t (warm) or t2 (cold), the riming and t3 after
+// its heat with the exponentials of qsw at t3 where it differs from t2; then,
+// on the cold levels still above water saturation at t3, the exponentials of
+// the ice saturation at t3, the deposition on the hail and those of qsw at
+// t4 after its heat. Then the rates of the common branches in lanes, and
+// those of the other levels one by one from what the stages computed.
 void compute_process_rates(ModelColumn& c, const Settings& settings) {
     const double dt = settings.dt_s;
     const double efficiency = settings.hail_collection_eff;
     const bool ice_phase = settings.ice_phase_on != 0;
     const int n = c.nz - 1;  // levels 2..nz at i = k - 2
+    if (n <= 0) return;
+    const Levels l(c);
+    RateStages& st = c.rate_stages;
     LevelScratch& w = c.scratch;
     double* exponent = w.a.data();
-    double* saturation = w.b.data();  // exp(exponent), then qsw at t or t2
-    double* freezing = w.c.data();
-    double* t2 = w.d.data();
-    double* density_power = w.e.data();
-    double* t3 = w.f.data();
-    const auto warm_at = [&](int k) { return !ice_phase || c.temperature[k] > 273.14; };
-    for (int k = 2; k <= c.nz; ++k) {
-        const int i = k - 2;
-        const double t = c.temperature[k];
-        const double rho = c.air_density_cgs[k];
-        if (warm_at(k)) {
-            density_power[i] = std::numeric_limits<double>::quiet_NaN();
-            exponent[i] = water_saturation_exponent(t, warm_branch.t0);
-        } else {
-            // rho^0.75 of the rain freezing, kept per level: the cold branch only.
-            density_power[i] = c.freezing_density_power(k, {rho}, [rho] { return numerics::pow(rho, 0.75); });
-            const LevelState s = level_state(c, k, dt, efficiency, density_power[i]);
-            freezing[i] = rain_freezing_rate(s);
-            t2[i] = freezing[i] * lf_over_cp * dt + t;
-            exponent[i] = water_saturation_exponent(t2[i], cold_branch.t0);
-        }
-    }
-    numerics::exp_n(exponent, saturation, n);
+    double* exponential = w.b.data();
+    int* listed = w.level.data();
+
+    // The rain freezing; the Bigg formula's exponentials at once.
     int m = 0;
-    for (int k = 2; k <= c.nz; ++k) {
-        const int i = k - 2;
-        saturation[i] = saturation_of_exponential(saturation[i], c.env_pressure_hpa[k]);
-        if (warm_at(k)) continue;
-        t3[i] = riming_temperature(level_state(c, k, dt, efficiency, density_power[i]), t2[i]);
-        if (t3[i] != t2[i]) {
-            w.level[m] = i;
-            exponent[m] = water_saturation_exponent(t3[i], cold_branch.t0);
+    for (int i = 0; i < n; ++i) {
+        const bool cold = ice_phase && !(l.t[i] > 273.14);
+        st.cold[i] = cold ? -1 : 0;
+        st.freezing[i] = 0;
+        if (!cold || !(l.qr[i] - q_min > 0)) continue;
+        if (l.t[i] <= 238.16) {
+            st.freezing[i] = l.qr[i] / dt;
+        } else if (!(l.t[i] > 263.16)) {
+            listed[m] = i;
+            exponent[m] = bigg_freezing_exponent(l.t[i]);
             ++m;
         }
     }
-    double* t3_exponential = w.a.data() + n;
-    numerics::exp_n(exponent, t3_exponential, m);
-    int next = 0;  // the next of the listed levels
-    for (int k = 2; k <= c.nz; ++k) {
-        const int i = k - 2;
-        const LevelState s = level_state(c, k, dt, efficiency, density_power[i]);
-        ProcessRates r;
-        if (warm_at(k)) {
-            c.saturation_humidity[k] = saturation[i];
-            r = warm_process_rates_at(s, saturation[i]);
+    numerics::exp_n(exponent, exponential, m);
+    for (int j = 0; j < m; ++j) {
+        const int i = listed[j];
+        const double rho = l.rho[i];
+        // rho^0.75, kept per level: it changes only with the air density.
+        const double density_power =
+            c.freezing_density_power(i + 2, {rho}, [rho] { return numerics::pow(rho, 0.75); });
+        st.freezing[i] = bigg_freezing_of(numerics::pow(l.qr[i], 1.75), exponential[j], density_power, l.qr[i], dt);
+    }
+
+    // The water saturation at t or t2, the riming and t3.
+    saturation_exponents(l, st, dt, exponent, n);
+    numerics::exp_n(exponent, exponential, n);
+    saturation_and_riming(l, st, dt, efficiency, exponential, n);
+
+    // qsw at t3 where t3 differs from t2.
+    m = 0;
+    for (int i = 0; i < n; ++i) {
+        if (st.cold[i] == 0 || st.t3[i] == st.t2[i]) continue;
+        listed[m] = i;
+        exponent[m] = water_saturation_exponent(st.t3[i], cold_branch.t0);
+        ++m;
+    }
+    numerics::exp_n(exponent, exponential, m);
+    for (int j = 0; j < m; ++j) st.qs3[listed[j]] = saturation_of_exponential(exponential[j], l.p[listed[j]]);
+
+    // Case A still above water saturation at t3: the ice saturation at t3 of
+    // the levels with hail, their deposition, t4 and qsw at t4.
+    m = 0;
+    int a1 = 0;
+    int* a1_levels = listed + n;
+    for (int i = 0; i < n; ++i) {
+        if (st.cold[i] == 0 || !(l.qv[i] - st.qs2[i] > 0) || !(l.qv[i] - st.qs3[i] > 0)) continue;
+        a1_levels[a1++] = i;
+        st.deposition[i] = 0;
+        if (!(l.qh[i] - q_min >= 0)) continue;
+        listed[m] = i;
+        exponent[m] = ice_saturation_exponent(st.t3[i]);
+        ++m;
+    }
+    numerics::exp_n(exponent, exponential, m);
+    for (int j = 0; j < m; ++j) {
+        const int i = listed[j];
+        const double qsi3 = saturation_of_exponential(exponential[j], l.p[i]);
+        st.deposition[i] = diffusional_growth(l.nh[i], l.rh[i], l.reh[i], st.t3[i], l.qv[i], qsi3, ls_squared, l.rho[i],
+                                              l.ka[i], l.dv[i]);
+    }
+    m = 0;
+    for (int j = 0; j < a1; ++j) {
+        const int i = a1_levels[j];
+        st.t4[i] = st.deposition[i] * ls_over_cp * dt + st.t3[i];
+        st.qs4[i] = st.qs3[i];
+        if (st.t4[i] == st.t3[i]) continue;
+        listed[m] = i;
+        exponent[m] = water_saturation_exponent(st.t4[i], cold_branch.t0);
+        ++m;
+    }
+    numerics::exp_n(exponent, exponential, m);
+    for (int j = 0; j < m; ++j) st.qs4[listed[j]] = saturation_of_exponential(exponential[j], l.p[listed[j]]);
+
+    // The common branches in lanes, then the other levels one by one.
+    settle_lanes(l, st, dt, n);
+    for (int i = 0; i < n; ++i) {
+        if (st.done[i] != 0) continue;
+        const int k = i + 2;
+        const LevelState s = level_state(c, k, dt, efficiency);
+        if (st.cold[i] == 0) {
+            c.saturation_humidity[k] = st.qs2[i];
+            store_rates(c, k, warm_process_rates_at(s, st.qs2[i]));
         } else {
-            double qs3 = saturation[i];
-            if (next < m && w.level[next] == i) qs3 = saturation_of_exponential(t3_exponential[next++], s.p);
-            r = cold_process_rates(s, ColdStart{freezing[i], t2[i], saturation[i], t3[i], qs3});
+            store_rates(c, k, cold_process_rates(s, ColdStart{st.freezing[i], st.t2[i], st.qs2[i], st.t3[i], st.qs3[i]}));
         }
-        c.condensation_rate[k] = r.condensation;
-        c.cloud_evaporation_rate[k] = r.cloud_evaporation;
-        c.rain_evaporation_rate[k] = r.rain_evaporation;
-        c.hail_evaporation_rate[k] = r.hail_evaporation;
-        c.hail_sublimation_rate[k] = r.hail_sublimation;
-        c.hail_deposition_rate[k] = r.hail_deposition;
-        c.rain_freezing_rate[k] = r.rain_freezing;
-        c.hail_melting_rate[k] = r.hail_melting;
-        c.riming_rate[k] = r.riming;
-        c.autoconversion_rate[k] = r.autoconversion;
-        c.accretion_rate[k] = r.accretion;
     }
 }
 
