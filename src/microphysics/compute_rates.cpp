@@ -136,25 +136,29 @@ void saturation_and_riming(const Levels& l, RateStages& st, double dt, double ef
     }
 }
 
+// Whether any of the four lanes is set.
+inline bool any(const lanes::M4& m) { return (m[0] | m[1] | m[2] | m[3]) != 0; }
+
 // The rates of the levels whose branch ends in few steps, four at a time:
 // every warm level without hail except where its cloud water and then rain
 // evaporate entirely, and the cold levels that stay above water saturation
 // after the riming heat (case A, deposition and condensation) or that
 // evaporate all their cloud water without rain (case B). The other levels'
-// `done` stays 0 and their stored rates mean nothing.
-CONVCAST_LEVEL_LANES
-void settle_lanes(const Levels& l, RateStages& st, double dt, int n) {
+// `done` stays 0 and their stored rates mean nothing. A branch none of the
+// four levels takes is not computed. `Step` divides by the time step: a
+// double, or a PowerOfTwoStep.
+template <typename Step>
+[[gnu::always_inline]] inline void settle_lanes_by(const Levels& l, RateStages& st, Step dt, int n) {
     using namespace lanes;
     const int n4 = lane_levels(n);
     const M4 magnitude = M4{} + 0x7fffffffffffffffLL;
     const V4 zero{};
     for (int i = 0; i < n4; i += 4) {
-        const V4 t = at(l.t + i), qv = at(l.qv + i), qc = at(l.qc + i), qr = at(l.qr + i), qh = at(l.qh + i);
+        const V4 t = at(l.t + i), qv = at(l.qv + i), qc = at(l.qc + i), qr = at(l.qr + i);
         const M4 cold = mask_at(st.cold.data() + i);
         const V4 qs2 = at(st.qs2.data() + i);
-        const V4 qc_dt = qc / dt, qr_dt = qr / dt, qh_dt = qh / dt;
+        const V4 qc_dt = qc / dt, qr_dt = qr / dt;
         const M4 rain = qr - q_min >= 0;
-        const M4 hail = qh - q_min >= 0;
         // accretion and autoconversion (formulas.h)
         const V4 sum = at(l.rr + i) + at(l.rc + i);
         const V4 speed = (V4)((M4)(at(l.vc + i) - at(l.vr + i)) & magnitude);
@@ -165,38 +169,51 @@ void settle_lanes(const Levels& l, RateStages& st, double dt, int n) {
         choose(autoconversion, excess > 0, excess * 0.001, zero);
 
         // Warm branch, qs2 the saturation at t.
-        const V4 adjustment_w = saturation_adjustment(qv, qs2, t, warm_branch.g, dt);
-        const M4 super_w = qv - qs2 > 0;
-        const V4 e_cw = -adjustment_w;
-        const M4 cap_w = e_cw - qc_dt >= 0;
-        const M4 all_rain_w = ~super_w & cap_w & ~(qr_dt - 0.0 > 0);  // without rain: E_r = 0
-        const M4 collects_w = super_w | ~cap_w;
-        const M4 done_w = ~hail & (super_w | ~cap_w | ~rain);
-        V4 condensation_w, cloud_evaporation_w, capped_w, accretion_w, autoconversion_w, rain_w, hail_w, hail_all;
-        choose(condensation_w, super_w, adjustment_w, zero);
-        choose(capped_w, cap_w, qc_dt, e_cw);
-        choose(cloud_evaporation_w, super_w, zero, capped_w);
-        choose(accretion_w, collects_w, accretion, zero);
-        choose(autoconversion_w, collects_w, autoconversion, zero);
-        choose(rain_w, all_rain_w, qr_dt, zero);
-        choose(hail_all, qh_dt - 0.0 > 0, zero, qh_dt);
-        choose(hail_w, all_rain_w, hail_all, zero);
+        V4 condensation_w = zero, cloud_evaporation_w = zero, accretion_w = zero, autoconversion_w = zero,
+           rain_w = zero, hail_w = zero;
+        M4 done_w{};
+        if (any(~cold)) {
+            const V4 qh = at(l.qh + i);
+            const V4 qh_dt = qh / dt;
+            const V4 adjustment_w = saturation_adjustment(qv, qs2, t, warm_branch.g, dt);
+            const M4 super_w = qv - qs2 > 0;
+            const V4 e_cw = -adjustment_w;
+            const M4 cap_w = e_cw - qc_dt >= 0;
+            const M4 all_rain_w = ~super_w & cap_w & ~(qr_dt - 0.0 > 0);  // without rain: E_r = 0
+            const M4 collects_w = super_w | ~cap_w;
+            done_w = ~(qh - q_min >= 0) & (super_w | ~cap_w | ~rain);
+            V4 capped_w, hail_all;
+            choose(condensation_w, super_w, adjustment_w, zero);
+            choose(capped_w, cap_w, qc_dt, e_cw);
+            choose(cloud_evaporation_w, super_w, zero, capped_w);
+            choose(accretion_w, collects_w, accretion, zero);
+            choose(autoconversion_w, collects_w, autoconversion, zero);
+            choose(rain_w, all_rain_w, qr_dt, zero);
+            choose(hail_all, qh_dt - 0.0 > 0, zero, qh_dt);
+            choose(hail_w, all_rain_w, hail_all, zero);
+        }
 
         // Cold branch.
-        const V4 qs3 = at(st.qs3.data() + i), qs4 = at(st.qs4.data() + i);
-        const M4 a1 = (qv - qs2 > 0) & (qv - qs3 > 0);
-        V4 condensation_c;
-        choose(condensation_c, a1 & (qv - qs4 > 0),
-               saturation_adjustment(qv, qs4, at(st.t4.data() + i), cold_branch.g, dt), zero);
-        const V4 e_cc = -saturation_adjustment(qv, qs2, at(st.t2.data() + i), cold_branch.g, dt);
-        const M4 evaporates_c = ~(qv - qs2 > 0) & (e_cc - qc_dt > 0) & ~rain & ~(qr_dt - 0.0 < 0);
-        const M4 done_c = a1 | evaporates_c;
-        V4 cloud_evaporation_c, deposition_c, riming_c, autoconversion_c, accretion_c;
-        choose(cloud_evaporation_c, a1, zero, qc_dt);
-        choose(deposition_c, a1, at(st.deposition.data() + i), zero);
-        choose(riming_c, a1, at(st.riming.data() + i), zero);
-        choose(autoconversion_c, a1, autoconversion, zero);
-        choose(accretion_c, a1, accretion, zero);
+        V4 condensation_c = zero, cloud_evaporation_c = zero, deposition_c = zero, riming_c = zero,
+           autoconversion_c = zero, accretion_c = zero;
+        M4 done_c{};
+        if (any(cold)) {
+            const V4 qs3 = at(st.qs3.data() + i);
+            const M4 a1 = (qv - qs2 > 0) & (qv - qs3 > 0);
+            if (any(a1 & cold)) {
+                const V4 qs4 = at(st.qs4.data() + i);
+                choose(condensation_c, a1 & (qv - qs4 > 0),
+                       saturation_adjustment(qv, qs4, at(st.t4.data() + i), cold_branch.g, dt), zero);
+            }
+            const V4 e_cc = -saturation_adjustment(qv, qs2, at(st.t2.data() + i), cold_branch.g, dt);
+            const M4 evaporates_c = ~(qv - qs2 > 0) & (e_cc - qc_dt > 0) & ~rain & ~(qr_dt - 0.0 < 0);
+            done_c = a1 | evaporates_c;
+            choose(cloud_evaporation_c, a1, zero, qc_dt);
+            choose(deposition_c, a1, at(st.deposition.data() + i), zero);
+            choose(riming_c, a1, at(st.riming.data() + i), zero);
+            choose(autoconversion_c, a1, autoconversion, zero);
+            choose(accretion_c, a1, accretion, zero);
+        }
 
         V4 v;
         choose(v, cold, condensation_c, condensation_w);
@@ -225,6 +242,11 @@ void settle_lanes(const Levels& l, RateStages& st, double dt, int n) {
     }
     for (int i = n4; i < n; ++i) st.done[i] = 0;
 }
+
+CONVCAST_LEVEL_LANES
+void settle_lanes(const Levels& l, RateStages& st, double dt, int n) { settle_lanes_by(l, st, dt, n); }
+CONVCAST_LEVEL_LANES
+void settle_lanes(const Levels& l, RateStages& st, PowerOfTwoStep dt, int n) { settle_lanes_by(l, st, dt, n); }
 
 }  // namespace
 
@@ -327,7 +349,10 @@ void compute_process_rates(ModelColumn& c, const Settings& settings) {
     for (int j = 0; j < m; ++j) st.qs4[listed[j]] = saturation_of_exponential(exponential[j], l.p[listed[j]]);
 
     // The common branches in lanes, then the other levels one by one.
-    settle_lanes(l, st, dt, n);
+    if (const auto step = PowerOfTwoStep::of(dt))
+        settle_lanes(l, st, *step, n);
+    else
+        settle_lanes(l, st, dt, n);
     for (int i = 0; i < n; ++i) {
         if (st.done[i] != 0) continue;
         const int k = i + 2;

@@ -5,6 +5,7 @@
 // expression keeps its written order of operations.
 
 #include <cmath>
+#include <optional>
 #include <type_traits>
 
 #include "numerics/numerics.h"
@@ -63,12 +64,30 @@ template <typename T>
     return saturation_of_exponential(numerics::exp(ice_saturation_exponent(t)), p_hpa);
 }
 
+// A time step that is a power of two, by which x / dt is x * (1 / dt) for
+// every x: both are the correctly rounded value of the same x 2^-k (also
+// where it is subnormal), so the division can be a multiplication.
+struct PowerOfTwoStep {
+    double inverse;
+    // dt as such a step, where it is one whose inverse is a normal number.
+    [[nodiscard]] static std::optional<PowerOfTwoStep> of(double dt) {
+        int e = 0;
+        if (!(dt > 0) || !std::isfinite(dt) || std::frexp(dt, &e) != 0.5 || !std::isnormal(1 / dt)) return std::nullopt;
+        return PowerOfTwoStep{1 / dt};
+    }
+};
+template <typename T>
+[[nodiscard, gnu::always_inline]] inline T operator/(T x, PowerOfTwoStep dt) {
+    return x * dt.inverse;
+}
+
 // Saturation adjustment of the vapour qv against qs = qsw(t): the rate that
 // brings the air to saturation in one step, allowing for the latent heat.
 // Positive: condensation; negative: its negative is an evaporation rate.
-template <typename T>
-[[nodiscard, gnu::always_inline]] inline T saturation_adjustment(T qv, std::type_identity_t<T> qs, std::type_identity_t<T> t, double g,
-                                            double dt) {
+// dt a double, or a PowerOfTwoStep.
+template <typename T, typename Step = double>
+[[nodiscard, gnu::always_inline]] inline T saturation_adjustment(T qv, std::type_identity_t<T> qs,
+                                                                 std::type_identity_t<T> t, double g, Step dt) {
     const T d = t - 35.86;
     return ((qv - qs) / (1 + qs * lv_over_cp * 17.27 * g / (d * d))) / dt;
 }

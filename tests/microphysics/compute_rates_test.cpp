@@ -184,7 +184,8 @@ ModelColumn column_of(const std::vector<LevelState>& levels) {
 // four levels at a time take the common branches in lanes, the others and
 // the last n % 4 levels go one by one, and every level must get the rates
 // (and the warm levels the saturation humidity) of its branch taken level by
-// level, with the ice phase on and off.
+// level, with the ice phase on and off, at the step of the paths' table and
+// at a power of two.
 TEST(ComputeProcessRates, EveryPathInEveryPositionGivesTheLevelsOwnRates) {
     std::map<double, std::vector<LevelState>> by_step;
     for (const auto& list : {cold_path_levels(), warm_path_levels()}) {
@@ -198,31 +199,37 @@ TEST(ComputeProcessRates, EveryPathInEveryPositionGivesTheLevelsOwnRates) {
             for (const LevelState& v : variants) by_step[v.dt].push_back(v);
         }
     }
-    for (auto& [dt, levels] : by_step) {
-        if (levels.size() % 4 == 0) levels.push_back(levels.front());  // a level left over for the last
-        const int n = static_cast<int>(levels.size());
-        for (int ice_phase_on : {1, 0}) {
-            Settings settings = rate_settings(ice_phase_on);
-            settings.dt_s = dt;
-            settings.hail_collection_eff = levels.front().efficiency;
-            for (int shift = 0; shift < n; ++shift) {
-                std::vector<LevelState> shifted(levels.begin() + shift, levels.end());
-                shifted.insert(shifted.end(), levels.begin(), levels.begin() + shift);
-                ModelColumn c = column_of(shifted);
-                compute_process_rates(c, settings);
-                for (int i = 0; i < n; ++i) {
-                    SCOPED_TRACE(::testing::Message() << "dt " << dt << ", ice " << ice_phase_on << ", level "
-                                                      << (shift + i) % n << " at position " << i);
-                    const LevelState& s = shifted[i];
-                    ASSERT_EQ(s.efficiency, settings.hail_collection_eff);
-                    const int k = i + 2;
-                    if (ice_phase_on == 0 || s.t > 273.14) {
-                        double saturation = 0;
-                        expect_rates_equal(rates_at(c, k), warm_process_rates(s, saturation));
-                        EXPECT_EQ(c.saturation_humidity[k], saturation);
-                    } else {
-                        expect_rates_equal(rates_at(c, k), cold_process_rates(s));
-                        EXPECT_EQ(c.saturation_humidity[k], stale);
+    for (auto& [step, step_levels] : by_step) {
+        // The step of the table, and the power of two at or above it, by
+        // which the lanes multiply instead of dividing.
+        for (const double dt : {step, std::exp2(std::ceil(std::log2(step)))}) {
+            std::vector<LevelState> levels = step_levels;
+            for (LevelState& s : levels) s.dt = dt;
+            if (levels.size() % 4 == 0) levels.push_back(levels.front());  // a level left over for the last
+            const int n = static_cast<int>(levels.size());
+            for (int ice_phase_on : {1, 0}) {
+                Settings settings = rate_settings(ice_phase_on);
+                settings.dt_s = dt;
+                settings.hail_collection_eff = levels.front().efficiency;
+                for (int shift = 0; shift < n; ++shift) {
+                    std::vector<LevelState> shifted(levels.begin() + shift, levels.end());
+                    shifted.insert(shifted.end(), levels.begin(), levels.begin() + shift);
+                    ModelColumn c = column_of(shifted);
+                    compute_process_rates(c, settings);
+                    for (int i = 0; i < n; ++i) {
+                        SCOPED_TRACE(::testing::Message() << "dt " << dt << ", ice " << ice_phase_on << ", level "
+                                                          << (shift + i) % n << " at position " << i);
+                        const LevelState& s = shifted[i];
+                        ASSERT_EQ(s.efficiency, settings.hail_collection_eff);
+                        const int k = i + 2;
+                        if (ice_phase_on == 0 || s.t > 273.14) {
+                            double saturation = 0;
+                            expect_rates_equal(rates_at(c, k), warm_process_rates(s, saturation));
+                            EXPECT_EQ(c.saturation_humidity[k], saturation);
+                        } else {
+                            expect_rates_equal(rates_at(c, k), cold_process_rates(s));
+                            EXPECT_EQ(c.saturation_humidity[k], stale);
+                        }
                     }
                 }
             }
