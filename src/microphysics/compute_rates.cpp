@@ -117,7 +117,8 @@ void saturation_and_riming(const Levels& l, RateStages& st, double dt, double ef
     const int n4 = lane_levels(n);
     const M4 magnitude = M4{} + 0x7fffffffffffffffLL;
     for (int i = 0; i < n4; i += 4) {
-        const V4 qs = saturation_of_exponential(at(exponential + i), at(l.p + i));
+        const V4 e = at(exponential + i), p = at(l.p + i);
+        const V4 qs = saturation_of_exponential(e, p);
         at(st.qs2.data() + i) = qs;
         at(st.qs3.data() + i) = qs;
         const V4 sum = at(l.rh + i) + at(l.rc + i);
@@ -202,15 +203,18 @@ template <typename Step>
             const M4 a1 = (qv - qs2 > 0) & (qv - qs3 > 0);
             if (any(a1 & cold)) {
                 const V4 qs4 = at(st.qs4.data() + i);
-                choose(condensation_c, a1 & (qv - qs4 > 0),
-                       saturation_adjustment(qv, qs4, at(st.t4.data() + i), cold_branch.g, dt), zero);
+                const V4 t4 = at(st.t4.data() + i);
+                choose(condensation_c, a1 & (qv - qs4 > 0), saturation_adjustment(qv, qs4, t4, cold_branch.g, dt),
+                       zero);
             }
-            const V4 e_cc = -saturation_adjustment(qv, qs2, at(st.t2.data() + i), cold_branch.g, dt);
+            const V4 t2 = at(st.t2.data() + i);
+            const V4 e_cc = -saturation_adjustment(qv, qs2, t2, cold_branch.g, dt);
             const M4 evaporates_c = ~(qv - qs2 > 0) & (e_cc - qc_dt > 0) & ~rain & ~(qr_dt - 0.0 < 0);
             done_c = a1 | evaporates_c;
             choose(cloud_evaporation_c, a1, zero, qc_dt);
-            choose(deposition_c, a1, at(st.deposition.data() + i), zero);
-            choose(riming_c, a1, at(st.riming.data() + i), zero);
+            const V4 deposition = at(st.deposition.data() + i), riming = at(st.riming.data() + i);
+            choose(deposition_c, a1, deposition, zero);
+            choose(riming_c, a1, riming, zero);
             choose(autoconversion_c, a1, autoconversion, zero);
             choose(accretion_c, a1, accretion, zero);
         }
@@ -227,7 +231,8 @@ template <typename Step>
         at(l.hail_sublimation + i) = zero;
         choose(v, cold, deposition_c, zero);
         at(l.hail_deposition + i) = v;
-        choose(v, cold, at(st.freezing.data() + i), zero);
+        const V4 freezing = at(st.freezing.data() + i);
+        choose(v, cold, freezing, zero);
         at(l.rain_freezing + i) = v;
         at(l.hail_melting + i) = zero;
         choose(v, cold, riming_c, zero);
@@ -236,7 +241,8 @@ template <typename Step>
         at(l.autoconversion + i) = v;
         choose(v, cold, accretion_c, accretion_w);
         at(l.accretion + i) = v;
-        choose(v, cold, at(l.saturation + i), qs2);
+        const V4 saturation = at(l.saturation + i);
+        choose(v, cold, saturation, qs2);
         at(l.saturation + i) = v;
         mask_at(st.done.data() + i) = (cold & done_c) | (~cold & done_w);
     }
