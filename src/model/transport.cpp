@@ -68,7 +68,8 @@ void fall_out_level(double dz, double dt, double& x_k, double x_k1, double v_k, 
 }
 
 // Level k reads level k + 1 before that level's own step: the levels are
-// independent, each computed with no branch.
+// independent, each computed with no branch (four levels where nothing
+// falls left as they are).
 CONVCAST_LEVEL_LANES
 void fall_out(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
@@ -85,6 +86,9 @@ void fall_out(ModelColumn& c, const Settings& s) {
             const V4 x_k1 = at(x + i + 1);
             const V4 v_k = at(v + i);
             const V4 v_k1 = at(v + i + 1);
+            const M4 still = (v_k == 0) & (v_k1 == 0);
+            // Four levels of which none falls keep their values.
+            if ((still[0] & still[1] & still[2] & still[3]) != 0) continue;
             const V4 rho_k = at(rho + i);
             const V4 rho_k1 = at(rho + i + 1);
             const V4 x_mean = (x_k + x_k1) * 0.5;
@@ -94,7 +98,7 @@ void fall_out(ModelColumn& c, const Settings& s) {
             const V4 t3 = (rho_k1 - rho_k) * (x_mean * v_mean / 100) / dz / rho_k;
             const V4 moved = x_k + dt * (t3 + t1 + t2);
             V4 result;
-            choose(result, (v_k == 0) & (v_k1 == 0), x_k, moved);
+            choose(result, still, x_k, moved);
             at(x + i) = result;
         }
         for (; i <= nz - 2; ++i) x[i] = fall_out_value(dz, dt, x[i], x[i + 1], v[i], v[i + 1], rho[i], rho[i + 1]);
