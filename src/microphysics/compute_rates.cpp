@@ -259,13 +259,14 @@ void settle_lanes(const Levels& l, RateStages& st, PowerOfTwoStep dt, int n) { s
 // The rates level by level as warm_process_rates and cold_process_rates give
 // them, in stages over all levels, so that the elementary functions go
 // through the array functions and the common branches take four levels at
-// once: the rain freezing (its exponentials at once), t2 after its heat and
-// the exponentials of qsw at t (warm) or t2 (cold), the riming and t3 after
-// its heat with the exponentials of qsw at t3 where it differs from t2; then,
-// on the cold levels still above water saturation at t3, the exponentials of
-// the ice saturation at t3, the deposition on the hail and those of qsw at
-// t4 after its heat. Then the rates of the common branches in lanes, and
-// those of the other levels one by one from what the stages computed.
+// once: the rain freezing (its exponentials and powers at once), t2 after its
+// heat and the exponentials of qsw at t (warm) or t2 (cold), the riming and
+// t3 after its heat with the exponentials of qsw at t3 where it differs from
+// t2; then, on the cold levels still above water saturation at t3, the
+// exponentials of the ice saturation at t3, the deposition on the hail and
+// those of qsw at t4 after its heat. Then the rates of the common branches in
+// lanes, and those of the other levels one by one from what the stages
+// computed.
 void compute_process_rates(ModelColumn& c, const Settings& settings) {
     const double dt = settings.dt_s;
     const double efficiency = settings.hail_collection_eff;
@@ -279,7 +280,9 @@ void compute_process_rates(ModelColumn& c, const Settings& settings) {
     double* exponential = w.b.data();
     int* listed = w.level.data();
 
-    // The rain freezing; the Bigg formula's exponentials at once.
+    // The rain freezing; the Bigg formula's exponentials and powers of the
+    // rain at once.
+    double* rain_power = w.c.data();
     int m = 0;
     for (int i = 0; i < n; ++i) {
         const bool cold = ice_phase && !(l.t[i] > 273.14);
@@ -291,17 +294,19 @@ void compute_process_rates(ModelColumn& c, const Settings& settings) {
         } else if (!(l.t[i] > 263.16)) {
             listed[m] = i;
             exponent[m] = bigg_freezing_exponent(l.t[i]);
+            rain_power[m] = l.qr[i];
             ++m;
         }
     }
     numerics::exp_n(exponent, exponential, m);
+    numerics::pow_seven_quarters_n(rain_power, rain_power, m);
     for (int j = 0; j < m; ++j) {
         const int i = listed[j];
         const double rho = l.rho[i];
         // rho^0.75, kept per level: it changes only with the air density.
         const double density_power =
             c.freezing_density_power(i + 2, {rho}, [rho] { return numerics::pow(rho, 0.75); });
-        st.freezing[i] = bigg_freezing_of(numerics::pow(l.qr[i], 1.75), exponential[j], density_power, l.qr[i], dt);
+        st.freezing[i] = bigg_freezing_of(rain_power[j], exponential[j], density_power, l.qr[i], dt);
     }
 
     // The water saturation at t or t2, the riming and t3.

@@ -236,11 +236,17 @@ TEST(NumericsArrays, LanesAndScalarCallsGiveTheScalarFunctionsBits) {
         {"pow(x, 1/3)", pow_third_n, pow_third_scalar, pow_third_lanes,
          [](double x) { return pow_own(x, 0x1.555556p-2); }, 1e-14, 1.0},
         {"pow(10, y)", pow_ten_n, pow_ten_scalar, pow_ten_lanes, [](double y) { return pow_own(10.0, y); }, -1.0, 4.0},
+        {"pow(x, 1.75)", pow_seven_quarters_n, pow_seven_quarters_scalar, pow_seven_quarters_lanes,
+         [](double x) { return pow_own(x, 1.75); }, 1e-10, 0.02},
     };
     const std::vector<double> special = {0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 0.25, 0x1.555556p-2, 3.0, 10.0, 120.0,
                                          0x1p-1074, 0x1p-1022, 0x1p-961, 0x1p-901, 0x1p900, 0x1p1000, 0x1p1023,
                                          300.0, 300.5, 708.0, 708.5, -708.5, 745.0, -745.5, 1e300, -1e300, inf, -inf,
-                                         nan};
+                                         nan,
+                                         // x^1.75: exact (16^1.75 = 128), a midpoint (201^7 needs 54 bits),
+                                         // the ends of the lanes' range
+                                         16.0, 1632240801.0, 0x1p-400, 0x1.fffffffffffffp-401, 0x1p400,
+                                         0x1.0000000000001p400};
     std::mt19937_64 random(29);
     for (const ArrayFunction& f : functions) {
         SCOPED_TRACE(f.name);
