@@ -216,7 +216,8 @@ TEST(NumericsSameBits, AloneOrInALoopOverLevels) {
 // lanes (where this processor has them), the scalar calls and the public
 // entry, on the model's ranges, on random bit patterns of the whole domain
 // (each lane's range test and its fallback) and on the special values, over
-// a length that leaves a remainder after the lanes of four, and in place.
+// a length that leaves a remainder after the lanes of four, over lists of one
+// to seven values, and in place.
 struct ArrayFunction {
     const char* name;
     void (*entry)(const double*, double*, int);
@@ -269,6 +270,14 @@ TEST(NumericsArrays, LanesAndScalarCallsGiveTheScalarFunctionsBits) {
         f.scalar(x.data(), scalar.data(), n);
         const bool has_lanes = f.lanes(x.data(), lanes.data(), n);
         if (has_lanes) (void)f.lanes(in_place.data(), in_place.data(), n);
+        // Lists shorter than four and with each remainder, from the start.
+        for (int length = 1; length <= 7; ++length) {
+            std::vector<double> short_lanes(x.size(), 0.0);
+            if (!f.lanes(x.data(), short_lanes.data(), length)) break;
+            for (int i = 0; i < length; ++i)
+                EXPECT_TRUE(Same(f.reference(x[i]), short_lanes[i])) << length << " values, at " << i;
+            for (int i = length; i < 8; ++i) EXPECT_EQ(short_lanes[i], 0.0) << "written beyond " << length;
+        }
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < x.size() && wrong < 10; ++i) {
             const double expected = f.reference(x[i]);
