@@ -96,7 +96,8 @@ void saturation_exponents(const Levels& l, RateStages& st, double dt, double* ex
         const V4 t = at(l.t + i);
         const M4 cold = mask_at(st.cold.data() + i);
         V4 t2;
-        choose(t2, cold, at(st.freezing.data() + i) * lf_over_cp * dt + t, t);
+        const V4 freezing = at(st.freezing.data() + i);
+        choose(t2, cold, freezing * lf_over_cp * dt + t, t);
         V4 t0;
         choose(t0, cold, V4{} + cold_branch.t0, V4{} + warm_branch.t0);
         at(st.t2.data() + i) = t2;
@@ -164,7 +165,8 @@ template <typename Step>
         const V4 sum = at(l.rr + i) + at(l.rc + i);
         const V4 speed = (V4)((M4)(at(l.vc + i) - at(l.vr + i)) & magnitude);
         V4 accretion;
-        choose(accretion, rain, at(l.nr + i) * 3.14 * 0.98 * (sum * sum) * speed * qc * 0.98, zero);
+        const V4 nr = at(l.nr + i);
+        choose(accretion, rain, nr * 3.14 * 0.98 * (sum * sum) * speed * qc * 0.98, zero);
         const V4 excess = qc - 5e-07 / at(l.rho + i);
         V4 autoconversion;
         choose(autoconversion, excess > 0, excess * 0.001, zero);
