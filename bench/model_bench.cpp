@@ -248,6 +248,9 @@ void BM_PowThird(benchmark::State& s) {
     run_function(s, 1e-10, 0.03, [](double v) { return numerics::pow(v, static_cast<double>(1.0f / 3.0f)); });
 }
 void BM_PowTen(benchmark::State& s) { run_function(s, 0.56, 3.6, [](double v) { return numerics::pow(10.0, v); }); }
+void BM_PowSevenQuarters(benchmark::State& s) {
+    run_function(s, 1e-10, 0.01, [](double v) { return numerics::pow(v, 1.75); });
+}
 void BM_Sin(benchmark::State& s) { run_function(s, 0.0, 3.14, [](double v) { return numerics::sin(v); }); }
 // The same functions over arrays (numerics/batch.h), as the model's passes
 // call them: the same arguments in one call per 1024; the time is per 1024
@@ -268,17 +271,20 @@ void BM_Log10Array(benchmark::State& s) { run_array_function(s, 120.0, 6.3e6, nu
 void BM_PowQuarterArray(benchmark::State& s) { run_array_function(s, 70.0, 1.2e13, numerics::pow_quarter_n); }
 void BM_PowThirdArray(benchmark::State& s) { run_array_function(s, 1e-10, 0.03, numerics::pow_third_n); }
 void BM_PowTenArray(benchmark::State& s) { run_array_function(s, 0.56, 3.6, numerics::pow_ten_n); }
+void BM_PowSevenQuartersArray(benchmark::State& s) { run_array_function(s, 1e-10, 0.01, numerics::pow_seven_quarters_n); }
 BENCHMARK(BM_ExpArray);
 BENCHMARK(BM_Log10Array);
 BENCHMARK(BM_PowQuarterArray);
 BENCHMARK(BM_PowThirdArray);
 BENCHMARK(BM_PowTenArray);
+BENCHMARK(BM_PowSevenQuartersArray);
 BENCHMARK(BM_Exp);
 BENCHMARK(BM_Log);
 BENCHMARK(BM_Log10);
 BENCHMARK(BM_PowQuarter);
 BENCHMARK(BM_PowThird);
 BENCHMARK(BM_PowTen);
+BENCHMARK(BM_PowSevenQuarters);
 BENCHMARK(BM_Sin);
 
 }  // namespace

@@ -2,6 +2,13 @@
 # No contraction into fused multiply-adds, no fast-math, no host-specific instruction set.
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 
+# The four-level code passes four-double vectors by value to always-inlined
+# formulas inside one function: clang warns that such a call would change the
+# ABI of a build without AVX, which no call of these crosses.
+if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+  add_compile_options(-Wno-psabi)
+endif()
+
 # Warnings as errors: the scripts of scripts/ and .ci/ build with it on, so
 # that a new warning fails there instead of scrolling past.
 option(CONVCAST_WERROR "Treat compiler warnings as errors" OFF)

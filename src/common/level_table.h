@@ -31,8 +31,12 @@
 // Put before a function of such loops that the compiler may also build for
 // AVX2 (four levels at once instead of two), the processor choosing the
 // build when the program starts. The same operations in the same order for
-// each value, without fused multiply-adds: the same bits either way.
-#if defined(__x86_64__) && defined(__linux__) && (defined(__GNUC__) || defined(__clang__))
+// each value, without fused multiply-adds: the same bits either way. GCC
+// only: clang refuses a four-double vector passed by value (as the formulas
+// shared by the scalar and the four-level code take it) between the clone
+// built without AVX and its callees, so a clang build takes the plain
+// build alone (the same bits, two levels a step).
+#if defined(__x86_64__) && defined(__linux__) && defined(__GNUC__) && !defined(__clang__)
 #define CONVCAST_LEVEL_LANES __attribute__((target_clones("avx2", "default")))
 #else
 #define CONVCAST_LEVEL_LANES

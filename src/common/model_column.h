@@ -4,6 +4,9 @@
 // Units: SI in the dynamics (m, m/s, K, kg/kg), cgs in the microphysics
 // (cm, g/cm³, cm/s, per cm³).
 
+#include <cstddef>
+#include <vector>
+
 #include "common/level_table.h"
 
 namespace convcast {
@@ -71,6 +74,28 @@ namespace convcast {
     X(liquid_water_content) X(liquid_water_content_g) /* kg/m³, g/m³ */                       \
     X(hail_content) X(hail_content_g)                 /* kg/m³, g/m³ */
 
+// Working arrays of the process rates (microphysics/compute_rates.cpp), one
+// value for each of the levels 2..nz at index k - 2: what the stages of the
+// rates hand on to each other. Not part of the model state.
+struct RateStages {
+    RateStages() = default;
+    explicit RateStages(int n) {
+        const std::size_t size = static_cast<std::size_t>(n > 0 ? n : 0);
+        for (std::vector<double>* v : {&freezing, &t2, &qs2, &riming, &t3, &qs3, &deposition, &t4, &qs4})
+            v->resize(size);
+        cold.resize(size);
+        done.resize(size);
+    }
+    // The rain freezing, t2 after its heat, the water saturation there (at t
+    // on warm levels), the riming, t3 after its heat and the saturation
+    // there; where the air stays above water saturation in the cold branch,
+    // the hail's deposition, t4 after its heat and the saturation there.
+    std::vector<double> freezing, t2, qs2, riming, t3, qs3, deposition, t4, qs4;
+    // All ones on the levels of the cold branch, and on those whose rates
+    // the lanes have set.
+    std::vector<long long> cold, done;
+};
+
 struct ModelColumn {
 #define CONVCAST_DECLARE_TABLE(name) LevelTable<double> name;
     CONVCAST_MODEL_TABLES(CONVCAST_DECLARE_TABLE)
@@ -107,10 +132,12 @@ struct ModelColumn {
     // many levels at once (numerics/batch.h): the arguments, the results and
     // the levels they belong to. Not part of the model state.
     LevelScratch scratch;
+    RateStages rate_stages;
 
     ModelColumn() = default;
     // Every table of `n` zeros.
-    explicit ModelColumn(int n) : nz(n), freezing_density_power(n), end_saturation(n), scratch(n) {
+    explicit ModelColumn(int n)
+        : nz(n), freezing_density_power(n), end_saturation(n), scratch(n), rate_stages(n) {
 #define CONVCAST_SIZE_TABLE(name) name = LevelTable<double>(n);
         CONVCAST_MODEL_TABLES(CONVCAST_SIZE_TABLE)
 #undef CONVCAST_SIZE_TABLE

@@ -5,6 +5,8 @@
 // expression keeps its written order of operations.
 
 #include <cmath>
+#include <optional>
+#include <type_traits>
 
 #include "numerics/numerics.h"
 
@@ -37,22 +39,56 @@ inline constexpr BranchConstants cold_branch{273.14, 237.27999999999997};
 // stay apart.
 // In two pieces, the exponent and the mixing ratio from its exponential, for
 // the passes that take the exponentials of many levels at once.
-[[nodiscard]] inline double water_saturation_exponent(double t, double t0) { return 17.27 * (t - t0) / (t - 35.86); }
-[[nodiscard]] inline double saturation_of_exponential(double e, double p_hpa) { return e * 3.8 / p_hpa; }
+// The formulas of this pair and of the saturation adjustment are templates
+// of the value: a double, or four levels at once (common/level_lanes.h),
+// the same operations in the same order either way; always inlined, so that
+// no vector of four crosses a call (see level_lanes.h).
+template <typename T, typename T0>
+[[nodiscard, gnu::always_inline]] inline T water_saturation_exponent(T t, T0 t0) {
+    return 17.27 * (t - t0) / (t - 35.86);
+}
+template <typename T>
+[[nodiscard, gnu::always_inline]] inline T saturation_of_exponential(T e, std::type_identity_t<T> p_hpa) {
+    return e * 3.8 / p_hpa;
+}
 [[nodiscard]] inline double saturation_over_water(double t, double p_hpa, double t0) {
     return saturation_of_exponential(numerics::exp(water_saturation_exponent(t, t0)), p_hpa);
 }
 
-// Saturation mixing ratio over ice.
+// Saturation mixing ratio over ice, likewise in two pieces.
+template <typename T>
+[[nodiscard, gnu::always_inline]] inline T ice_saturation_exponent(T t) {
+    return 21.87 * (t - 273.14) / (t - 8.0);
+}
 [[nodiscard]] inline double saturation_over_ice(double t, double p_hpa) {
-    return numerics::exp(21.87 * (t - 273.14) / (t - 8.0)) * 3.8 / p_hpa;
+    return saturation_of_exponential(numerics::exp(ice_saturation_exponent(t)), p_hpa);
+}
+
+// A time step that is a power of two, by which x / dt is x * (1 / dt) for
+// every x: both are the correctly rounded value of the same x 2^-k (also
+// where it is subnormal), so the division can be a multiplication.
+struct PowerOfTwoStep {
+    double inverse;
+    // dt as such a step, where it is one whose inverse is a normal number.
+    [[nodiscard]] static std::optional<PowerOfTwoStep> of(double dt) {
+        int e = 0;
+        if (!(dt > 0) || !std::isfinite(dt) || std::frexp(dt, &e) != 0.5 || !std::isnormal(1 / dt)) return std::nullopt;
+        return PowerOfTwoStep{1 / dt};
+    }
+};
+template <typename T>
+[[nodiscard, gnu::always_inline]] inline T operator/(T x, PowerOfTwoStep dt) {
+    return x * dt.inverse;
 }
 
 // Saturation adjustment of the vapour qv against qs = qsw(t): the rate that
 // brings the air to saturation in one step, allowing for the latent heat.
 // Positive: condensation; negative: its negative is an evaporation rate.
-[[nodiscard]] inline double saturation_adjustment(double qv, double qs, double t, double g, double dt) {
-    const double d = t - 35.86;
+// dt a double, or a PowerOfTwoStep.
+template <typename T, typename Step = double>
+[[nodiscard, gnu::always_inline]] inline T saturation_adjustment(T qv, std::type_identity_t<T> qs,
+                                                                 std::type_identity_t<T> t, double g, Step dt) {
+    const T d = t - 35.86;
     return ((qv - qs) / (1 + qs * lv_over_cp * 17.27 * g / (d * d))) / dt;
 }
 
@@ -94,13 +130,23 @@ inline constexpr BranchConstants cold_branch{273.14, 237.27999999999997};
 
 // Freezing of rain (Bigg type), capped at what the rain holds; `rho_power()`
 // gives rho^0.75, asked for only where the Bigg formula applies.
+// Where the Bigg formula applies (rain present, 238.16 K < t <= 263.16 K).
+[[nodiscard]] inline bool bigg_freezing_applies(double qr, double t) {
+    return qr - q_min > 0 && !(t <= 238.16) && !(t > 263.16);
+}
+// Its exponent, and the capped rate from qr^1.75, the exponential and rho^0.75.
+[[nodiscard]] inline double bigg_freezing_exponent(double t) { return 0.66 * (273.16 - t); }
+[[nodiscard]] inline double bigg_freezing_of(double qr_power, double exponential, double rho_power, double qr,
+                                             double dt) {
+    const double f = qr_power * ((exponential - 1) * 0.01770182 * rho_power);
+    return f >= qr / dt ? qr / dt : f;
+}
 template <typename RhoPower>
 [[nodiscard]] inline double rain_freezing_of(double qr, double t, double dt, RhoPower&& rho_power) {
     if (!(qr - q_min > 0)) return 0;
     if (t <= 238.16) return qr / dt;
     if (t > 263.16) return 0;
-    const double f = numerics::pow(qr, 1.75) * ((numerics::exp(0.66 * (273.16 - t)) - 1) * 0.01770182 * rho_power());
-    return f >= qr / dt ? qr / dt : f;
+    return bigg_freezing_of(numerics::pow(qr, 1.75), numerics::exp(bigg_freezing_exponent(t)), rho_power(), qr, dt);
 }
 
 [[nodiscard]] inline double rain_freezing(double qr, double t, double rho, double dt) {

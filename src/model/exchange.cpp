@@ -1,3 +1,4 @@
+#include "common/level_lanes.h"
 #include "model/cloud_model.h"
 
 namespace convcast {
@@ -36,24 +37,40 @@ void compute_edge_inflow(ModelColumn& c, const Settings& s) {
             -((w[k + 1] - w[k - 1]) / two_dz + (rho[k + 1] - rho[k - 1]) * (w[k] / rho[k]) / two_dz) * half_radius;
 }
 
+// Four levels at a time, each value chosen without a branch; the levels
+// left over one by one.
+CONVCAST_LEVEL_LANES
 void select_edge_values(ModelColumn& c) {
-    for (int k = 1; k <= c.nz; ++k) {
-        c.abs_updraft[k] = c.updraft[k] >= 0 ? c.updraft[k] : -c.updraft[k];
-        if (c.edge_inflow[k] < 0) {  // inflow: the side carries environmental air
-            c.edge_updraft[k] = c.env_updraft[k];
-            c.edge_temperature[k] = c.env_temperature_k[k];
-            c.edge_vapour[k] = c.env_humidity[k];
-            c.edge_cloud_water[k] = c.env_cloud_water[k];
-            c.edge_rain[k] = c.env_rain[k];
-            c.edge_hail[k] = c.env_hail[k];
-        } else {  // outflow or none: the cloud's own values
-            c.edge_updraft[k] = c.updraft[k];
-            c.edge_temperature[k] = c.temperature[k];
-            c.edge_vapour[k] = c.vapour[k];
-            c.edge_cloud_water[k] = c.cloud_water[k];
-            c.edge_rain[k] = c.rain[k];
-            c.edge_hail[k] = c.hail[k];
+    const int nz = c.nz;
+    const double* w = c.updraft.data();
+    const double* u = c.edge_inflow.data();
+    double* abs_w = c.abs_updraft.data();
+    // The edge tables, the environment's and the cloud's own, level k at k - 1.
+    double* const edge[6] = {c.edge_updraft.data(), c.edge_temperature.data(), c.edge_vapour.data(),
+                             c.edge_cloud_water.data(), c.edge_rain.data(), c.edge_hail.data()};
+    const double* const environment[6] = {c.env_updraft.data(), c.env_temperature_k.data(), c.env_humidity.data(),
+                                          c.env_cloud_water.data(), c.env_rain.data(), c.env_hail.data()};
+    const double* const own[6] = {c.updraft.data(), c.temperature.data(), c.vapour.data(),
+                                  c.cloud_water.data(), c.rain.data(), c.hail.data()};
+    int i = 0;
+    for (; i + 4 <= nz; i += 4) {
+        using namespace lanes;
+        const V4 wv = In4(w + i).v;
+        V4 v;
+        choose(v, wv >= 0, wv, -wv);
+        store(abs_w + i, v);
+        // Inflow: the side carries environmental air; outflow or none: the cloud's own values.
+        const M4 inflow = In4(u + i).v < 0;
+        for (int f = 0; f < 6; ++f) {
+            const V4 outside = In4(environment[f] + i).v, inside = In4(own[f] + i).v;
+            choose(v, inflow, outside, inside);
+            store(edge[f] + i, v);
         }
+    }
+    for (; i < nz; ++i) {
+        abs_w[i] = w[i] >= 0 ? w[i] : -w[i];
+        const bool inflow = u[i] < 0;
+        for (int f = 0; f < 6; ++f) edge[f][i] = inflow ? environment[f][i] : own[f][i];
     }
 }
 
@@ -133,11 +150,14 @@ void update_updraft(ModelColumn& c, const Settings& s) {
                       c.extra_tendency_1[k], c.extra_tendency_2[k]);
 }
 
+CONVCAST_LEVEL_LANES
 void clip_hydrometeors(ModelColumn& c) {
+    CONVCAST_INDEPENDENT_LEVELS
     for (int k = 1; k <= c.nz; ++k) {
-        if (c.rain[k] < clip_threshold) c.rain[k] = 0;
-        if (c.hail[k] < clip_threshold) c.hail[k] = 0;
-        if (c.cloud_water[k] < 0) c.cloud_water[k] = 0;
+        const double rain = c.rain[k], hail = c.hail[k], cloud_water = c.cloud_water[k];
+        c.rain[k] = rain < clip_threshold ? 0 : rain;
+        c.hail[k] = hail < clip_threshold ? 0 : hail;
+        c.cloud_water[k] = cloud_water < 0 ? 0 : cloud_water;
     }
 }
 

@@ -1,5 +1,6 @@
 #include <cmath>
 
+#include "common/level_lanes.h"
 #include "diagnostics/diagnostics.h"
 #include "microphysics/microphysics.h"
 #include "model/cloud_model.h"
@@ -20,13 +21,24 @@ std::optional<int> first_non_finite_level(const ModelColumn& c) {
 
 // Whether every prognostic value is finite, the test of every step: x - x is
 // 0 for a finite x and NaN for an infinite or NaN one, and NaN stays NaN
-// through the sums.
+// through the sums. Four levels at once, the levels left over one by one.
+CONVCAST_LEVEL_LANES
 bool prognostic_state_is_finite(const ModelColumn& c) {
-    int non_finite_levels = 0;
-    for (int k = 1; k <= c.nz; ++k) {
-        const double zero = (c.updraft[k] - c.updraft[k]) + (c.temperature[k] - c.temperature[k]) +
-                            (c.vapour[k] - c.vapour[k]) + (c.cloud_water[k] - c.cloud_water[k]) +
-                            (c.rain[k] - c.rain[k]) + (c.hail[k] - c.hail[k]);
+    const int nz = c.nz;
+    const double *w = c.updraft.data(), *t = c.temperature.data(), *qv = c.vapour.data(),
+                 *qc = c.cloud_water.data(), *qr = c.rain.data(), *qh = c.hail.data();
+    lanes::M4 not_finite{};
+    int i = 0;
+    for (; i + 4 <= nz; i += 4) {
+        using namespace lanes;
+        const V4 a = In4(w + i).v, b = In4(t + i).v, d = In4(qv + i).v, e = In4(qc + i).v, f = In4(qr + i).v, g = In4(qh + i).v;
+        const V4 zero = (a - a) + (b - b) + (d - d) + (e - e) + (f - f) + (g - g);
+        not_finite |= ~(zero == 0);
+    }
+    int non_finite_levels = (not_finite[0] | not_finite[1] | not_finite[2] | not_finite[3]) != 0;
+    for (; i < nz; ++i) {
+        const double zero =
+            (w[i] - w[i]) + (t[i] - t[i]) + (qv[i] - qv[i]) + (qc[i] - qc[i]) + (qr[i] - qr[i]) + (qh[i] - qh[i]);
         non_finite_levels += !(zero == 0);
     }
     return non_finite_levels == 0;

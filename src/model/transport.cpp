@@ -37,13 +37,10 @@ void advect_fields(ModelColumn& c, const Settings& s) {
         int i = 1;
         for (; i + 3 <= nz - 2; i += 4) {
             using namespace lanes;
-            V4 xv, x_below, x_above, av;
-            load(xv, xp + i);
-            load(x_below, xp + i - 1);
-            load(x_above, xp + i + 1);
-            load(av, a + i);
-            const V4 below = xv - x_below;
-            const V4 above = x_above - xv;
+            const V4 xv = In4(xp + i).v;
+            const V4 below = xv - In4(xp + i - 1).v;
+            const V4 above = In4(xp + i + 1).v - xv;
+            const V4 av = In4(a + i).v;
             V4 upwind;
             choose(upwind, av >= 0, below, above);
             store(x + i, xv - dt * av * (upwind / dz));
@@ -71,7 +68,8 @@ void fall_out_level(double dz, double dt, double& x_k, double x_k1, double v_k, 
 }
 
 // Level k reads level k + 1 before that level's own step: the levels are
-// independent, each computed with no branch.
+// independent, each computed with no branch (four levels where nothing
+// falls left as they are).
 CONVCAST_LEVEL_LANES
 void fall_out(ModelColumn& c, const Settings& s) {
     const int nz = c.nz;
@@ -84,13 +82,15 @@ void fall_out(ModelColumn& c, const Settings& s) {
         int i = 1;
         for (; i + 3 <= nz - 2; i += 4) {
             using namespace lanes;
-            V4 x_k, x_k1, v_k, v_k1, rho_k, rho_k1;
-            load(x_k, x + i);
-            load(x_k1, x + i + 1);
-            load(v_k, v + i);
-            load(v_k1, v + i + 1);
-            load(rho_k, rho + i);
-            load(rho_k1, rho + i + 1);
+            const V4 x_k = In4(x + i).v;
+            const V4 x_k1 = In4(x + i + 1).v;
+            const V4 v_k = In4(v + i).v;
+            const V4 v_k1 = In4(v + i + 1).v;
+            const M4 still = (v_k == 0) & (v_k1 == 0);
+            // Four levels of which none falls keep their values.
+            if ((still[0] & still[1] & still[2] & still[3]) != 0) continue;
+            const V4 rho_k = In4(rho + i).v;
+            const V4 rho_k1 = In4(rho + i + 1).v;
             const V4 x_mean = (x_k + x_k1) * 0.5;
             const V4 v_mean = (v_k + v_k1) * 0.5;
             const V4 t1 = (v_k1 - v_k) * x_mean / dz / 100;
@@ -98,7 +98,7 @@ void fall_out(ModelColumn& c, const Settings& s) {
             const V4 t3 = (rho_k1 - rho_k) * (x_mean * v_mean / 100) / dz / rho_k;
             const V4 moved = x_k + dt * (t3 + t1 + t2);
             V4 result;
-            choose(result, (v_k == 0) & (v_k1 == 0), x_k, moved);
+            choose(result, still, x_k, moved);
             store(x + i, result);
         }
         for (; i <= nz - 2; ++i) x[i] = fall_out_value(dz, dt, x[i], x[i + 1], v[i], v[i + 1], rho[i], rho[i + 1]);

@@ -26,6 +26,9 @@ void pow_quarter_scalar(const double* x, double* out, int n) {
 void pow_third_scalar(const double* x, double* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = numerics::pow(x[i], 0x1.555556p-2);
 }
+void pow_seven_quarters_scalar(const double* x, double* out, int n) {
+    for (int i = 0; i < n; ++i) out[i] = numerics::pow(x[i], 1.75);
+}
 void pow_ten_scalar(const double* y, double* out, int n) {
     for (int i = 0; i < n; ++i) out[i] = numerics::pow(10.0, y[i]);
 }
@@ -269,6 +272,44 @@ void pow_third_avx2(const double* x, double* out, int n) {
     for (; i < n; ++i) out[i] = numerics::pow(x[i], 0x1.555556p-2);
 }
 
+// x^1.75 = x q^3 from the fourth root's quick phase q = r0 + c of
+// quarter_lanes4 (within r0 2^-98 of x^(1/4)), for x in [2^-400, 2^400], so
+// that no product's error underflows and no power overflows. q^2 = r0^2 +
+// 2 r0 c to c^2 (r0^2 exact as ahi + alo), q^3 = q^2 r0 + q^2 c and x q^3
+// each as a double and its exact product error plus the small terms. The
+// relative error is 3 times that of q, below 2^-96.4, plus below 2^-100 for
+// the small terms' roundings and the terms left out: the bound 2^-90 of the
+// result leaves a margin of 2^6. Where it settles the rounding, that is the
+// correctly rounded power, the general pow's result.
+inline V seven_quarters_lanes4(V x, VI& sure) {
+    const V r0 = vsqrt(vsqrt(x));
+    const V ahi = r0 * r0;
+    const V alo = product_error(r0, r0, ahi);
+    const V chi = ahi * ahi;
+    const V clo = product_error(ahi, ahi, chi);
+    const V d = (x - chi) - (clo + 2.0 * ahi * alo);
+    const V c = r0 * d / (4.0 * x);
+    const V q2l = alo + 2.0 * r0 * c;  // q^2 = ahi + q2l
+    const V p = ahi * r0;
+    const V pl = product_error(ahi, r0, p) + (q2l * r0 + ahi * c);  // q^3 = p + pl
+    const V yh = x * p;
+    const V yl = product_error(x, p, yh) + x * pl;
+    const V y = sure_lanes(yh, yl, yh * 0x1p-90, sure);
+    sure &= (x >= 0x1p-400) & (x <= 0x1p400);
+    return y;
+}
+
+void pow_seven_quarters_avx2(const double* x, double* out, int n) {
+    int i = 0;
+    for (; i + 4 <= n; i += 4) {
+        VI sure;
+        const V xv = load(x + i);
+        store(out + i, seven_quarters_lanes4(xv, sure));
+        settle(xv, out + i, sure, [](double v) { return numerics::pow(v, 1.75); });
+    }
+    for (; i < n; ++i) out[i] = numerics::pow(x[i], 1.75);
+}
+
 // power_of_ten of pow_own through exp_quick, for 2^-900 <= |y| <= 300 (the
 // product y ln10 exact by its error, the exponent within exp_quick's range)
 // and y none of the exponents pow_own takes another path for.
@@ -333,6 +374,9 @@ bool pow_quarter_lanes(const double* x, double* out, int n) {
     return has_lanes() && (pow_quarter_avx2(x, out, n), true);
 }
 bool pow_third_lanes(const double* x, double* out, int n) { return has_lanes() && (pow_third_avx2(x, out, n), true); }
+bool pow_seven_quarters_lanes(const double* x, double* out, int n) {
+    return has_lanes() && (pow_seven_quarters_avx2(x, out, n), true);
+}
 bool pow_ten_lanes(const double* y, double* out, int n) { return has_lanes() && (pow_ten_avx2(y, out, n), true); }
 }  // namespace batch_detail
 
@@ -343,6 +387,7 @@ bool exp_lanes(const double*, double*, int) { return false; }
 bool log10_lanes(const double*, double*, int) { return false; }
 bool pow_quarter_lanes(const double*, double*, int) { return false; }
 bool pow_third_lanes(const double*, double*, int) { return false; }
+bool pow_seven_quarters_lanes(const double*, double*, int) { return false; }
 bool pow_ten_lanes(const double*, double*, int) { return false; }
 }  // namespace batch_detail
 
@@ -359,6 +404,9 @@ void pow_quarter_n(const double* x, double* out, int n) {
 }
 void pow_third_n(const double* x, double* out, int n) {
     if (!batch_detail::pow_third_lanes(x, out, n)) batch_detail::pow_third_scalar(x, out, n);
+}
+void pow_seven_quarters_n(const double* x, double* out, int n) {
+    if (!batch_detail::pow_seven_quarters_lanes(x, out, n)) batch_detail::pow_seven_quarters_scalar(x, out, n);
 }
 void pow_ten_n(const double* y, double* out, int n) {
     if (!batch_detail::pow_ten_lanes(y, out, n)) batch_detail::pow_ten_scalar(y, out, n);

@@ -18,6 +18,7 @@ void exp_n(const double* x, double* out, int n);           // exp(x)
 void log10_n(const double* x, double* out, int n);         // log10(x)
 void pow_quarter_n(const double* x, double* out, int n);   // pow(x, 0.25)
 void pow_third_n(const double* x, double* out, int n);     // pow(x, 0x1.555556p-2), 1/3 in single precision
+void pow_seven_quarters_n(const double* x, double* out, int n);  // pow(x, 1.75)
 void pow_ten_n(const double* y, double* out, int n);       // pow(10, y)
 
 // The two ways, for the tests: the scalar calls, and the lanes (false when
@@ -27,11 +28,13 @@ void exp_scalar(const double* x, double* out, int n);
 void log10_scalar(const double* x, double* out, int n);
 void pow_quarter_scalar(const double* x, double* out, int n);
 void pow_third_scalar(const double* x, double* out, int n);
+void pow_seven_quarters_scalar(const double* x, double* out, int n);
 void pow_ten_scalar(const double* y, double* out, int n);
 [[nodiscard]] bool exp_lanes(const double* x, double* out, int n);
 [[nodiscard]] bool log10_lanes(const double* x, double* out, int n);
 [[nodiscard]] bool pow_quarter_lanes(const double* x, double* out, int n);
 [[nodiscard]] bool pow_third_lanes(const double* x, double* out, int n);
+[[nodiscard]] bool pow_seven_quarters_lanes(const double* x, double* out, int n);
 [[nodiscard]] bool pow_ten_lanes(const double* y, double* out, int n);
 }  // namespace batch_detail
 

@@ -447,4 +447,11 @@ TEST(ColdBranchFreezing, RainAtThresholdStillCollectsCloudWater) {
 }
 
 }  // namespace
+
+std::vector<LevelState> cold_path_levels() {
+    std::vector<LevelState> levels;
+    for (const auto& c : cold_cases) levels.push_back(c.level.state());
+    return levels;
+}
+
 }  // namespace convcast::microphysics::testing

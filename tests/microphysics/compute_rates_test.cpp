@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
+#include <vector>
 
 #include "common/model_column.h"
 #include "common/settings.h"
@@ -142,6 +144,96 @@ TEST(ComputeProcessRates, IceOffIsWarmAtEveryTemperature) {
         EXPECT_EQ(c.riming_rate[k], 0.0) << k;
         EXPECT_EQ(c.hail_deposition_rate[k], 0.0) << k;
         EXPECT_EQ(c.hail_sublimation_rate[k], 0.0) << k;
+    }
+}
+
+// A column of the given levels at 2..n + 1 (level 1 a copy of the first).
+ModelColumn column_of(const std::vector<LevelState>& levels) {
+    const int nz = static_cast<int>(levels.size()) + 1;
+    ModelColumn c(nz);
+    for (int k = 1; k <= nz; ++k) {
+        const LevelState& l = levels[k < 2 ? 0 : k - 2];
+        c.temperature[k] = l.t;
+        c.env_pressure_hpa[k] = l.p;
+        c.vapour[k] = l.qv;
+        c.cloud_water[k] = l.qc;
+        c.rain[k] = l.qr;
+        c.hail[k] = l.qh;
+        c.air_density_cgs[k] = l.rho;
+        c.vapour_diffusivity[k] = l.dv;
+        c.thermal_conductivity[k] = l.ka;
+        c.rain_number[k] = l.nr;
+        c.rain_mean_radius[k] = l.rr;
+        c.rain_reynolds_number[k] = l.rer;
+        c.rain_fall_speed[k] = l.vr;
+        c.hail_number[k] = l.nh;
+        c.hail_mean_radius[k] = l.rh;
+        c.hail_reynolds_number[k] = l.reh;
+        c.hail_fall_speed[k] = l.vh;
+        c.cloud_droplet_radius[k] = l.rc;
+        c.cloud_droplet_fall_speed[k] = l.vc;
+        c.riming_loss[k] = l.fl;
+        c.saturation_humidity[k] = stale;
+    }
+    return c;
+}
+
+// Every path of both branches, and each level again without hail, with a
+// trace of hail below the presence threshold, without rain, with such a trace
+// of rain and without cloud water, mixed in one column per time step, each level in every position:
+// four levels at a time take the common branches in lanes, the others and
+// the last n % 4 levels go one by one, and every level must get the rates
+// (and the warm levels the saturation humidity) of its branch taken level by
+// level, with the ice phase on and off, at the step of the paths' table and
+// at a power of two.
+TEST(ComputeProcessRates, EveryPathInEveryPositionGivesTheLevelsOwnRates) {
+    std::map<double, std::vector<LevelState>> by_step;
+    for (const auto& list : {cold_path_levels(), warm_path_levels()}) {
+        for (const LevelState& level : list) {
+            std::vector<LevelState> variants(6, level);
+            variants[1].qh = 0;
+            variants[2].qh = 5e-11;
+            variants[3].qr = 0;
+            variants[4].qr = 5e-11;
+            variants[5].qc = 0;
+            for (const LevelState& v : variants) by_step[v.dt].push_back(v);
+        }
+    }
+    for (auto& [step, step_levels] : by_step) {
+        // The step of the table, and the power of two at or above it, by
+        // which the lanes multiply instead of dividing.
+        for (const double dt : {step, std::exp2(std::ceil(std::log2(step)))}) {
+            std::vector<LevelState> levels = step_levels;
+            for (LevelState& s : levels) s.dt = dt;
+            if (levels.size() % 4 == 0) levels.push_back(levels.front());  // a level left over for the last
+            const int n = static_cast<int>(levels.size());
+            for (int ice_phase_on : {1, 0}) {
+                Settings settings = rate_settings(ice_phase_on);
+                settings.dt_s = dt;
+                settings.hail_collection_eff = levels.front().efficiency;
+                for (int shift = 0; shift < n; ++shift) {
+                    std::vector<LevelState> shifted(levels.begin() + shift, levels.end());
+                    shifted.insert(shifted.end(), levels.begin(), levels.begin() + shift);
+                    ModelColumn c = column_of(shifted);
+                    compute_process_rates(c, settings);
+                    for (int i = 0; i < n; ++i) {
+                        SCOPED_TRACE(::testing::Message() << "dt " << dt << ", ice " << ice_phase_on << ", level "
+                                                          << (shift + i) % n << " at position " << i);
+                        const LevelState& s = shifted[i];
+                        ASSERT_EQ(s.efficiency, settings.hail_collection_eff);
+                        const int k = i + 2;
+                        if (ice_phase_on == 0 || s.t > 273.14) {
+                            double saturation = 0;
+                            expect_rates_equal(rates_at(c, k), warm_process_rates(s, saturation));
+                            EXPECT_EQ(c.saturation_humidity[k], saturation);
+                        } else {
+                            expect_rates_equal(rates_at(c, k), cold_process_rates(s));
+                            EXPECT_EQ(c.saturation_humidity[k], stale);
+                        }
+                    }
+                }
+            }
+        }
     }
 }
 

@@ -30,6 +30,29 @@ TEST(Formulas, HandCheckedValues) {
     EXPECT_NEAR(rain_freezing(1e-4, 263.16, 0.0007, 60), 5.5923434e-09, 1e-15);
 }
 
+// Which steps divide by multiplying, and that they give the quotient's bits:
+// for ordinary, the largest, the smallest normal and subnormal dividends.
+TEST(Formulas, PowerOfTwoStepDividesExactly) {
+    const double steps[] = {1, 2, 0.5, 4, 64, 0x1p-20, 0x1p1022, 3, 1.5, 2.0000000000000004, 0, -2,
+                            0x1p1023, 0x1p-1050, std::numeric_limits<double>::infinity(),
+                            std::numeric_limits<double>::quiet_NaN()};
+    const double dividends[] = {1e-4, -3.7e-9, 0.1, 1.0 / 3, std::numeric_limits<double>::max(),
+                                std::numeric_limits<double>::min(), 0x1.8p-1070, 0x1p-1074, -0.0, 0.0};
+    for (const double dt : steps) {
+        const auto step = PowerOfTwoStep::of(dt);
+        int e = 0;
+        const bool power_of_two = dt > 0 && std::isfinite(dt) && std::frexp(dt, &e) == 0.5;
+        // The inverse of 2^1023 is subnormal, that of 2^-1050 overflows: both keep the division.
+        EXPECT_EQ(step.has_value(), power_of_two && dt != 0x1p1023 && dt != 0x1p-1050) << dt;
+        if (!step) continue;
+        for (const double x : dividends) {
+            const double q = x / *step;
+            EXPECT_EQ(std::signbit(q), std::signbit(x / dt)) << x << " / " << dt;
+            EXPECT_EQ(q, x / dt) << x << " / " << dt;
+        }
+    }
+}
+
 // Values computed with mpmath in 256-bit arithmetic from the expressions of
 // formulas.h, each constant and argument taken as the double its literal
 // denotes (independent_values.py): only the rounding of the program's double

@@ -128,4 +128,9 @@ inline void expect_nonzero_exactly(const ProcessRates& rates, const std::vector<
     }
 }
 
+// The levels of the path tables of cold_rates_test.cpp and warm_rates_test.cpp,
+// for the tests of whole columns.
+std::vector<LevelState> cold_path_levels();
+std::vector<LevelState> warm_path_levels();
+
 }  // namespace convcast::microphysics::testing

@@ -208,4 +208,11 @@ TEST(WarmBranchThresholds, RainEvaporationEqualToTheRainGoesOnToHail) {
 }
 
 }  // namespace
+
+std::vector<LevelState> warm_path_levels() {
+    std::vector<LevelState> levels;
+    for (const auto& c : warm_cases) levels.push_back(c.level.state());
+    return levels;
+}
+
 }  // namespace convcast::microphysics::testing

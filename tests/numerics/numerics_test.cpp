@@ -216,7 +216,8 @@ TEST(NumericsSameBits, AloneOrInALoopOverLevels) {
 // lanes (where this processor has them), the scalar calls and the public
 // entry, on the model's ranges, on random bit patterns of the whole domain
 // (each lane's range test and its fallback) and on the special values, over
-// a length that leaves a remainder after the lanes of four, and in place.
+// a length that leaves a remainder after the lanes of four, over lists of one
+// to seven values, and in place.
 struct ArrayFunction {
     const char* name;
     void (*entry)(const double*, double*, int);
@@ -236,11 +237,17 @@ TEST(NumericsArrays, LanesAndScalarCallsGiveTheScalarFunctionsBits) {
         {"pow(x, 1/3)", pow_third_n, pow_third_scalar, pow_third_lanes,
          [](double x) { return pow_own(x, 0x1.555556p-2); }, 1e-14, 1.0},
         {"pow(10, y)", pow_ten_n, pow_ten_scalar, pow_ten_lanes, [](double y) { return pow_own(10.0, y); }, -1.0, 4.0},
+        {"pow(x, 1.75)", pow_seven_quarters_n, pow_seven_quarters_scalar, pow_seven_quarters_lanes,
+         [](double x) { return pow_own(x, 1.75); }, 1e-10, 0.02},
     };
     const std::vector<double> special = {0.0, -0.0, 1.0, -1.0, 2.0, 0.5, 0.25, 0x1.555556p-2, 3.0, 10.0, 120.0,
                                          0x1p-1074, 0x1p-1022, 0x1p-961, 0x1p-901, 0x1p900, 0x1p1000, 0x1p1023,
                                          300.0, 300.5, 708.0, 708.5, -708.5, 745.0, -745.5, 1e300, -1e300, inf, -inf,
-                                         nan};
+                                         nan,
+                                         // x^1.75: exact (16^1.75 = 128), a midpoint (201^7 needs 54 bits),
+                                         // the ends of the lanes' range
+                                         16.0, 1632240801.0, 0x1p-400, 0x1.fffffffffffffp-401, 0x1p400,
+                                         0x1.0000000000001p400};
     std::mt19937_64 random(29);
     for (const ArrayFunction& f : functions) {
         SCOPED_TRACE(f.name);
@@ -263,6 +270,14 @@ TEST(NumericsArrays, LanesAndScalarCallsGiveTheScalarFunctionsBits) {
         f.scalar(x.data(), scalar.data(), n);
         const bool has_lanes = f.lanes(x.data(), lanes.data(), n);
         if (has_lanes) (void)f.lanes(in_place.data(), in_place.data(), n);
+        // Lists shorter than four and with each remainder, from the start.
+        for (int length = 1; length <= 7; ++length) {
+            std::vector<double> short_lanes(x.size(), 0.0);
+            if (!f.lanes(x.data(), short_lanes.data(), length)) break;
+            for (int i = 0; i < length; ++i)
+                EXPECT_TRUE(Same(f.reference(x[i]), short_lanes[i])) << length << " values, at " << i;
+            for (int i = length; i < 8; ++i) EXPECT_EQ(short_lanes[i], 0.0) << "written beyond " << length;
+        }
         std::size_t wrong = 0;
         for (std::size_t i = 0; i < x.size() && wrong < 10; ++i) {
             const double expected = f.reference(x[i]);
