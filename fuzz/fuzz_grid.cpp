@@ -43,6 +43,17 @@ bool has_complex_packing(const std::string& bytes) {
     return false;
 }
 
+// Whether a message of `bytes` declares GRIB edition 1. ecCodes can loop
+// without end computing the validity date of a damaged GRIB1 message (seen
+// in grib_get_long of "validityDate"), another fault of the library that
+// convcast cannot catch, so inputs holding such a message are not fuzzed
+// either (GRIB2 with simple packing, and netCDF, are).
+bool has_edition_1(const std::string& bytes) {
+    for (std::size_t at = bytes.find("GRIB"); at != std::string::npos; at = bytes.find("GRIB", at + 4))
+        if (at + 7 < bytes.size() && bytes[at + 7] == 1) return true;
+    return false;
+}
+
 }  // namespace
 
 // ecCodes loses memory on some of its error paths (see fuzz_import_bufr.cpp).
@@ -51,7 +62,7 @@ extern "C" const char* __lsan_default_suppressions() { return "leak:libeccodes.s
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const std::string bytes(reinterpret_cast<const char*>(data), size);
     const bool netcdf = bytes.starts_with("CDF") || bytes.starts_with("\x89HDF");
-    if (!netcdf && has_complex_packing(bytes)) return -1;
+    if (!netcdf && (has_complex_packing(bytes) || has_edition_1(bytes))) return -1;
     grid::GridField f;
     try {
         f = netcdf ? grid::read_netcdf_grid_bytes(bytes, "input") : grid::read_grib_grid_bytes(bytes, "input");
