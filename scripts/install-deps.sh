@@ -35,6 +35,7 @@ want program && packages+=(
   cmake g++ make
   libnetcdf-dev         # ARM sonde netCDF import
   libeccodes-dev        # BUFR TEMP import
+  libfast-float-dev libfmt-dev  # reading and writing numbers, as headers only
 )
 want tests && packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
@@ -43,13 +44,14 @@ want tests && packages+=(
   locales               # the decimal-comma locale of the locale test
 )
 want python && packages+=(
-  cmake g++ make libnetcdf-dev libeccodes-dev
+  cmake g++ make libnetcdf-dev libeccodes-dev libfast-float-dev libfmt-dev
   python3-dev python3-pybind11 python3-setuptools python3-wheel python3-numpy python3-pytest python3-venv
   python3-distributed python3-xarray
   python3-sklearn       # ROC areas and Brier scores to check convcast.verify against
 )
 want web && packages+=(
   emscripten nodejs node-acorn chromium  # the browser build and its tests
+  libfast-float-dev libfmt-dev  # the headers the browser build copies in (cmake/web.cmake)
 )
 # Debian's npm conflicts with a nodejs package that brings its own npm.
 if want web && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi
