@@ -62,7 +62,11 @@ TEST(ApiSettings, DefaultsAreTheExampleCaseAndNamesAreTheFileOrder) {
         const auto& field = fields[static_cast<std::size_t>(info.position - 1)];
         EXPECT_EQ(info.name, field.name);
         EXPECT_EQ(info.integer, std::holds_alternative<std::int32_t convcast::Settings::*>(field.member)) << info.name;
-        EXPECT_FALSE(info.description.empty()) << info.name;
+        // The description is the table's, with the table's unit.
+        EXPECT_TRUE(info.description.starts_with(field.description)) << info.name << ": " << info.description;
+        if (!field.unit.empty()) {
+            EXPECT_TRUE(info.description.ends_with(field.unit)) << info.name;
+        }
         EXPECT_EQ(api::find_setting(info.name), &info);
     }
     EXPECT_EQ(defaults.get("nz"), 81);
