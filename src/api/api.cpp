@@ -264,27 +264,25 @@ bool netcdf_supported() { return convcast::netcdf_supported(); }
 
 // ---------------------------------------------------------------- the run
 
-const char* outcome_name(Outcome outcome) {
+namespace {
+
+// The core's outcome of the library's.
+RunOutcome to_core(Outcome outcome) {
     switch (outcome) {
-    case Outcome::completed: return "completed";
-    case Outcome::input_error: return "input error";
-    case Outcome::unstable: return "unstable";
-    case Outcome::file_error: return "file error";
-    case Outcome::internal_error: return "internal error";
+    case Outcome::completed: return RunOutcome::completed;
+    case Outcome::input_error: return RunOutcome::input_error;
+    case Outcome::unstable: return RunOutcome::unstable;
+    case Outcome::file_error: return RunOutcome::file_error;
+    case Outcome::internal_error: return RunOutcome::internal_error;
     }
-    return "internal error";
+    return RunOutcome::internal_error;
 }
 
-int exit_status(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::completed: return 0;
-    case Outcome::input_error: return 2;
-    case Outcome::unstable: return 3;
-    case Outcome::file_error: return 4;
-    case Outcome::internal_error: return 5;
-    }
-    return 5;
-}
+}  // namespace
+
+const char* outcome_name(Outcome outcome) { return convcast::outcome_name(to_core(outcome)); }
+
+int exit_status(Outcome outcome) { return convcast::exit_status(to_core(outcome)); }
 
 namespace {
 

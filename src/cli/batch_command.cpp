@@ -20,7 +20,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
 #include "cli/settings_options.h"
 #include "common/number_reader.h"
 #include "common/text_output.h"

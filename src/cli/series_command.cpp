@@ -17,7 +17,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
 #include "files/files.h"
 #include "io/case_info.h"
 #include "tools/series/series.h"

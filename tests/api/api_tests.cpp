@@ -248,6 +248,23 @@ std::string csv_number(double value) {
     return std::string(buffer, r.ptr);
 }
 
+// The names and exit statuses of the outcomes are the program's (README: exit statuses).
+TEST(ApiRun, EachOutcomeHasTheProgramsNameAndExitStatus) {
+    const struct {
+        api::Outcome outcome;
+        const char* name;
+        int status;
+    } cases[] = {
+        {api::Outcome::completed, "completed", 0},   {api::Outcome::input_error, "input error", 2},
+        {api::Outcome::unstable, "unstable", 3},     {api::Outcome::file_error, "file error", 4},
+        {api::Outcome::internal_error, "internal error", 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(api::outcome_name(c.outcome), c.name);
+        EXPECT_EQ(api::exit_status(c.outcome), c.status) << c.name;
+    }
+}
+
 TEST(ApiRun, TheTraceHoldsTheValuesOfTheTraceTable) {
     const int every = 7;
     api::RunOptions options;
