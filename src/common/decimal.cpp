@@ -14,6 +14,8 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "common/text.h"
+
 namespace convcast {
 
 namespace {
@@ -83,8 +85,6 @@ std::string shortest_fixed(Float value) {
     const std::string sign = std::signbit(value) ? "-" : "";
     return sign + fixed_form(shortest_digits(std::fabs(value)));
 }
-
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // How many decimals the exact value of a finite double has: m * 2^e with m
 // odd has max(0, -e) of them.

@@ -44,6 +44,7 @@
 #include <vector>
 
 #include "common/number_reader.h"
+#include "common/text.h"
 #include "formats/readers.h"
 #include "formats/source_value.h"
 
@@ -102,13 +103,6 @@ std::vector<std::string> split_names(std::string_view text) {
     return names;
 }
 
-bool digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // Days since 1970-01-01 of a civil date, and back (H. Hinnant's algorithms).
 long days_from_civil(int y, int m, int d) {
     y -= m <= 2;
@@ -139,7 +133,7 @@ std::string civil_from_hours(long hours) {
 // "210311/1200" -> hours since 1970, or nothing when it is not such a time
 // (minutes other than 00 included: the date of a sounding is to the hour).
 std::optional<long> time_hours(std::string_view when) {
-    if (when.size() != 11 || when[6] != '/' || !digits(when.substr(0, 6)) || !digits(when.substr(7, 4)) ||
+    if (when.size() != 11 || when[6] != '/' || !all_digits(when.substr(0, 6)) || !all_digits(when.substr(7, 4)) ||
         when.substr(9, 2) != "00")
         return std::nullopt;
     const auto two = [&when](std::size_t at) { return (when[at] - '0') * 10 + (when[at + 1] - '0'); };
@@ -440,8 +434,7 @@ std::string bufkit_model_from_file_name(std::string_view file_name) {
     while (start <= file_name.size()) {
         std::size_t end = file_name.find_first_of("_.", start);
         if (end == std::string_view::npos) end = file_name.size();
-        std::string part(file_name.substr(start, end - start));
-        for (char& c : part) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string part = lower(file_name.substr(start, end - start));
         for (const auto& m : models)
             if (part == m[0]) return std::string(m[1]);
         start = end + 1;
