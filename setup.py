@@ -63,6 +63,54 @@ def netcdf_options():
     return extra_include, [("CONVCAST_HAVE_NETCDF", "1"), ("CONVCAST_NETCDF_LIBRARY", '"%s"' % soname)]
 
 
+def settings_stub(template, setting_list):
+    """The text of __init__.pyi: the template with the settings of the library's table, in file
+    order, as keyword arguments and properties whose docstrings are those of the package's
+    properties (convcast/__init__.py). `setting_list` is what _convcast.setting_list() gives:
+    (position, name, integer, description) of each."""
+    keywords, properties = [], []
+    for position, name, integer, description in setting_list:
+        kind = "int" if integer else "float"
+        if '"' in description or "\\" in description:
+            raise RuntimeError("setting %d (%s): a quotation mark or backslash in its description" % (position, name))
+        keywords.append("%s: %s = ...," % (name, kind))
+        properties += ["@property", "def %s(self) -> %s:" % (name, kind),
+                       '    """%s (%s, entry %d of in_settings.dat)"""' % (description, kind, position), ""]
+    lines = []
+    for line in template.splitlines():
+        if line.startswith("##"):
+            continue
+        marker = line.strip()
+        indent = line[:len(line) - len(line.lstrip())]
+        if marker == "@SETTING_KEYWORDS@":
+            lines += [indent + k for k in keywords]
+        elif marker == "@SETTING_PROPERTIES@":
+            lines += [indent + p if p else "" for p in properties[:-1]]
+        elif "@SETTING_" in line:
+            raise RuntimeError("__init__.pyi.in: unknown marker in %r" % line)
+        else:
+            lines.append(line)
+    return "\n".join(lines) + "\n"
+
+
+class build_ext_with_stub(build_ext):
+    """Builds the extension, then writes the type hints beside it from the settings it holds, so
+    that the stub names exactly the settings of the library that was built."""
+
+    def run(self):
+        super().run()
+        import importlib.util
+
+        path = self.get_ext_fullpath("convcast._convcast")
+        spec = importlib.util.spec_from_file_location("convcast._convcast", path)
+        module = importlib.util.module_from_spec(spec)
+        spec.loader.exec_module(module)
+        with open(os.path.join(ROOT, "python", "convcast", "__init__.pyi.in"), encoding="utf-8") as f:
+            template = f.read()
+        with open(os.path.join(os.path.dirname(path), "__init__.pyi"), "w", encoding="utf-8") as f:
+            f.write(settings_stub(template, module.setting_list()))
+
+
 version = project_version()
 netcdf_include, netcdf_macros = netcdf_options()
 extension = Pybind11Extension(
@@ -82,4 +130,4 @@ extension = Pybind11Extension(
 
 ParallelCompile("CONVCAST_BUILD_JOBS", default=min(4, os.cpu_count() or 1)).install()
 
-setup(version=version, ext_modules=[extension], cmdclass={"build_ext": build_ext})
+setup(version=version, ext_modules=[extension], cmdclass={"build_ext": build_ext_with_stub})

@@ -29,6 +29,28 @@ set(CONVCAST_BUILD_TESTS OFF CACHE BOOL "No native tests in the WebAssembly buil
 set(CONVCAST_BUILD_BENCH OFF CACHE BOOL "No benchmarks in the WebAssembly build" FORCE)
 set(CONVCAST_FUZZ OFF CACHE BOOL "No fuzzing in the WebAssembly build" FORCE)
 
+# The numbers' text is read with fast_float and written with {fmt}, both
+# header-only (src/common/CMakeLists.txt). Emscripten sees only its own system
+# headers, so the build takes a copy of just these two folders of Debian's
+# (libfast-float-dev, libfmt-dev) into the build folder and reads them there.
+set(convcast_web_headers ${CMAKE_BINARY_DIR}/host-headers)
+foreach(library fast_float fmt)
+  if(library STREQUAL "fmt")
+    set(header fmt/format.h)
+    set(variable CONVCAST_FMT_INCLUDE)
+  else()
+    set(header fast_float/fast_float.h)
+    set(variable CONVCAST_FAST_FLOAT_INCLUDE)
+  endif()
+  find_path(convcast_host_${library} ${header} HINTS /usr/include NO_CMAKE_FIND_ROOT_PATH)
+  if(NOT convcast_host_${library})
+    message(FATAL_ERROR "cmake/web.cmake: ${header} not found on the host (Debian: apt-get install "
+                        "libfast-float-dev libfmt-dev)")
+  endif()
+  file(COPY ${convcast_host_${library}}/${library} DESTINATION ${convcast_web_headers})
+  set(${variable} ${convcast_web_headers} CACHE PATH "The folder holding ${header}" FORCE)
+endforeach()
+
 # Errors travel as exceptions (RunStop and the importers' errors).
 add_compile_options(-fexceptions)
 add_link_options(-fexceptions)

@@ -36,6 +36,7 @@ want program && packages+=(
   libnetcdf-dev         # ARM sonde netCDF import
   libeccodes-dev        # BUFR TEMP import, GRIB grids
   gmt-gshhg-low         # the coastlines of the grid map page
+  libfast-float-dev libfmt-dev  # reading and writing numbers, as headers only
 )
 want tests && packages+=(
   libgtest-dev libgmock-dev libbenchmark-dev clang libclang-rt-14-dev
@@ -46,7 +47,7 @@ want tests && packages+=(
   libeccodes-tools      # grib_get_data and grib_copy, for tests/data/grids/make_grids.sh
 )
 want python && packages+=(
-  cmake g++ make libnetcdf-dev libeccodes-dev
+  cmake g++ make libnetcdf-dev libeccodes-dev libfast-float-dev libfmt-dev
   python3-dev python3-pybind11 python3-setuptools python3-wheel python3-numpy python3-pytest python3-venv
   python3-distributed python3-xarray
   python3-sklearn       # ROC areas and Brier scores to check convcast.verify against
@@ -54,6 +55,7 @@ want python && packages+=(
 )
 want web && packages+=(
   emscripten nodejs node-acorn chromium  # the browser build and its tests
+  libfast-float-dev libfmt-dev  # the headers the browser build copies in (cmake/web.cmake)
 )
 # Debian's npm conflicts with a nodejs package that brings its own npm.
 if want web && ! command -v npm >/dev/null 2>&1; then packages+=(npm); fi

@@ -1,8 +1,10 @@
 """convcast.Settings: every setting by name, the example's values, the file
 written and read back exactly, immutability, equality and pickling."""
 
+import ast
 import math
 import pickle
+from pathlib import Path
 
 import numpy as np
 import pytest
@@ -21,6 +23,23 @@ def test_the_fields_are_the_53_entries_of_the_file():
     assert fields[12].integer and not fields[32].integer
     assert all(f.description for f in fields)
     assert "m" in convcast.Settings.cloud_radius_m.__doc__  # the unit is in the property's description
+
+
+def test_the_type_hints_name_the_settings_of_the_table():
+    # __init__.pyi is written at build time; a setting it lacks, or names or types otherwise than the
+    # library's table, would mislead every type checker and editor.
+    stub = ast.parse((Path(convcast.__file__).parent / "__init__.pyi").read_text(encoding="utf-8"))
+    [settings] = [node for node in stub.body if isinstance(node, ast.ClassDef) and node.name == "Settings"]
+    methods = {node.name: node for node in settings.body if isinstance(node, ast.FunctionDef)}
+    expected = [(f.name, "int" if f.integer else "float") for f in convcast.Settings.fields()]
+    for method in ("__init__", "replace"):
+        keywords = [(a.arg, ast.unparse(a.annotation)) for a in methods[method].args.kwonlyargs]
+        assert keywords == expected, method
+    properties = [node for node in settings.body if isinstance(node, ast.FunctionDef)
+                  and any(ast.unparse(d) == "property" for d in node.decorator_list)]
+    assert [(p.name, ast.unparse(p.returns)) for p in properties] == expected
+    for p in properties:
+        assert ast.get_docstring(p) == getattr(convcast.Settings, p.name).__doc__
 
 
 def test_defaults_are_the_example_case():

@@ -39,62 +39,20 @@ const char* version() { return CONVCAST_VERSION; }
 
 namespace {
 
-// What each setting sets, in file order.
-constexpr std::array<std::string_view, setting_count> setting_descriptions{{
-    "reserved, not used",
-    "reserved, not used",
-    "thinning of the sounding: 0 off, else on (keeps at most 40 levels for the profile)",
-    "thinning: a level closer than this to its neighbour is dropped, hPa",
-    "surface temperature adjustment: 0 off, else on",
-    "surface temperature for the adjustment, °C",
-    "pressure at which the temperature adjustment fades to zero, hPa",
-    "surface dew-point adjustment: 0 off, else on",
-    "surface dew point for the adjustment, °C",
-    "pressure at which the dew-point adjustment fades to zero, hPa",
-    "ice phase of the microphysics: 0 off, else on (hail forms only with it)",
-    "model level spacing, m",
-    "number of model levels",
-    "model time step, s",
-    "number of time steps",
-    "temperature excess of the lowest level at the start, K",
-    "time at which the initial excess is removed, min",
-    "cooling of the lowest level: 0 off, else on",
-    "last time of the cooling, min",
-    "period over which the cooling accumulates, min",
-    "cooling over the period, K",
-    "lowest level of the updraft impulse",
-    "highest level of the updraft impulse",
-    "time of the updraft impulse, min",
-    "amplitude of the updraft impulse, m/s",
-    "level of the constant acceleration",
-    "constant acceleration at that level, m/s²",
-    "last time of the constant acceleration, min",
-    "vertical velocity at the lowest level, m/s",
-    "lowest level of the moisture impulse",
-    "highest level of the moisture impulse",
-    "time of the moisture impulse, min",
-    "cloud radius, m",
-    "lateral mixing coefficient (entrainment 2 x coefficient / radius)",
-    "cloud thickness above which the mixing weakens, km",
-    "reserved, not used",
-    "hail density, g/cm³",
-    "collection efficiency of cloud droplets by hail",
-    "fraction lost in riming",
-    "factor of the hail melting rate",
-    "factor of the rain evaporation rate",
-    "factor of the hail evaporation rate",
-    "humidity recomputed from the relative humidity: 0 no, else yes",
-    "step at which cloud water is transferred to rain (0 never)",
-    "bottom of the transfer layer, m",
-    "top of the transfer layer, m",
-    "fraction of the cloud water transferred to rain",
-    "reserved, not used",
-    "bottom of the accelerated layer, m",
-    "top of the accelerated layer, m",
-    "start of the acceleration in the layer, min",
-    "end of the acceleration in the layer, min",
-    "acceleration in the layer, m/s²",
-}};
+// What each setting sets, from the settings table: its description and,
+// when it has one, its unit ("cloud radius ..., in m").
+const std::array<std::string, setting_count>& setting_descriptions() {
+    static const std::array<std::string, setting_count> descriptions = [] {
+        std::array<std::string, setting_count> d;
+        for (const SettingField& field : setting_fields()) {
+            std::string& text = d[static_cast<std::size_t>(field.position - 1)];
+            text = field.description;
+            if (!field.unit.empty()) text += ", in " + std::string(field.unit);
+        }
+        return d;
+    }();
+    return descriptions;
+}
 
 // The example case's values, in file order.
 const std::array<double, setting_count>& example_values() {
@@ -153,7 +111,7 @@ const std::array<SettingInfo, setting_count>& setting_list() {
         std::array<SettingInfo, setting_count> l{};
         for (const SettingField& field : setting_fields()) {
             const std::size_t i = static_cast<std::size_t>(field.position - 1);
-            l[i] = SettingInfo{field.position, field.name, field.is_integer(), setting_descriptions[i]};
+            l[i] = SettingInfo{field.position, field.name, field.is_integer(), setting_descriptions()[i]};
         }
         return l;
     }();
@@ -306,27 +264,25 @@ bool netcdf_supported() { return convcast::netcdf_supported(); }
 
 // ---------------------------------------------------------------- the run
 
-const char* outcome_name(Outcome outcome) {
+namespace {
+
+// The core's outcome of the library's.
+RunOutcome to_core(Outcome outcome) {
     switch (outcome) {
-    case Outcome::completed: return "completed";
-    case Outcome::input_error: return "input error";
-    case Outcome::unstable: return "unstable";
-    case Outcome::file_error: return "file error";
-    case Outcome::internal_error: return "internal error";
+    case Outcome::completed: return RunOutcome::completed;
+    case Outcome::input_error: return RunOutcome::input_error;
+    case Outcome::unstable: return RunOutcome::unstable;
+    case Outcome::file_error: return RunOutcome::file_error;
+    case Outcome::internal_error: return RunOutcome::internal_error;
     }
-    return "internal error";
+    return RunOutcome::internal_error;
 }
 
-int exit_status(Outcome outcome) {
-    switch (outcome) {
-    case Outcome::completed: return 0;
-    case Outcome::input_error: return 2;
-    case Outcome::unstable: return 3;
-    case Outcome::file_error: return 4;
-    case Outcome::internal_error: return 5;
-    }
-    return 5;
-}
+}  // namespace
+
+const char* outcome_name(Outcome outcome) { return convcast::outcome_name(to_core(outcome)); }
+
+int exit_status(Outcome outcome) { return convcast::exit_status(to_core(outcome)); }
 
 namespace {
 

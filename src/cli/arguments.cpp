@@ -5,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
 
 namespace convcast::cli {
 

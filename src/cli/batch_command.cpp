@@ -20,10 +20,11 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
 #include "cli/interrupt_handler.h"
+#include "common/exit_codes.h"
 #include "cli/settings_options.h"
 #include "common/number_reader.h"
+#include "common/text.h"
 #include "common/text_output.h"
 #include "files/files.h"
 #include "tools/batch/batch.h"
@@ -153,8 +154,7 @@ std::optional<SummaryFormat> format_named(std::string_view name) {
 }
 
 std::optional<SummaryFormat> format_of_extension(const std::string& path) {
-    std::string extension = std::filesystem::path(path).extension().string();
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    const std::string extension = lower(std::filesystem::path(path).extension().string());
     if (extension == ".csv") return SummaryFormat::csv;
     if (extension == ".json") return SummaryFormat::json;
     return std::nullopt;

@@ -4,7 +4,7 @@
 #include <exception>
 #include <limits>
 
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
 #include "cli/settings_options.h"
 #include "common/text_output.h"
 #include "files/files.h"

@@ -15,7 +15,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
 #include "cli/interrupt_handler.h"
 #include "cli/settings_options.h"
 #include "common/run_stop.h"

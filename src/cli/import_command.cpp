@@ -13,7 +13,7 @@
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/import_report.h"
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
 #include "common/number_reader.h"
 #include "common/text_output.h"
 #include "environment/environment_profile.h"

@@ -2,20 +2,11 @@
 
 #include <limits>
 
+#include "common/json.h"
+#include "common/text.h"
 #include "formats/source_value.h"
-#include "tools/batch/batch.h"
 
 namespace convcast {
-
-namespace {
-
-bool all_digits(std::string_view s) {
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return !s.empty();
-}
-
-}  // namespace
 
 void add_sounding_choice_options(cli::ArgumentParser& parser, ImportOptions& options) {
     parser
@@ -62,20 +53,20 @@ std::string with_forecast_keys(std::string text, const ImportedSounding& s) {
     const ForecastHour& f = *s.forecast;
     std::string keys;
     const auto add = [&keys](std::string_view key, const std::string& value) {
-        keys += ",\n  " + batch::json_string(key) + ": " + value;
+        keys += ",\n  " + json_string(key) + ": " + value;
     };
-    if (!f.model.empty()) add("model", batch::json_string(f.model));
+    if (!f.model.empty()) add("model", json_string(f.model));
     if (f.run_time.size() == 10) {
         const std::string& r = f.run_time;
-        add("run_time", batch::json_string(r.substr(0, 4) + "-" + r.substr(4, 2) + "-" + r.substr(6, 2) + "T" +
+        add("run_time", json_string(r.substr(0, 4) + "-" + r.substr(4, 2) + "-" + r.substr(6, 2) + "T" +
                                            r.substr(8, 2) + ":00Z"));
     }
     if (f.hour) add("forecast_hour", std::to_string(*f.hour));
-    if (!f.station_number.empty()) add("station_number", batch::json_string(f.station_number));
+    if (!f.station_number.empty()) add("station_number", json_string(f.station_number));
     if (!f.parameters.empty()) {
         std::string object;
         for (const StationParameter& p : f.parameters)
-            object += (object.empty() ? "" : ", ") + batch::json_string(p.name) + ": " +
+            object += (object.empty() ? "" : ", ") + json_string(p.name) + ": " +
                       (p.value ? import_detail::value_from_double(*p.value).text : std::string("null"));
         add("station_parameters", "{" + object + "}");
     }

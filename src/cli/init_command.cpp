@@ -10,7 +10,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
 #include "cli/import_report.h"
 #include "common/number_reader.h"
 #include "environment/environment_profile.h"

@@ -17,7 +17,8 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
+#include "common/text.h"
 #include "files/files.h"
 #include "io/case_info.h"
 #include "tools/series/series.h"
@@ -160,8 +161,7 @@ int series_command(std::span<const std::string_view> args) {
     if (const std::optional<int> status = parser.parse_or_report(args)) return *status;
     if (options.dirs.empty()) return parser.usage_error("no DIR given: the folder of a model run's forecast hours");
     if (!options.summary.empty() && options.format.empty()) {
-        std::string extension = std::filesystem::path(options.summary).extension().string();
-        for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string extension = lower(std::filesystem::path(options.summary).extension().string());
         if (extension == ".csv" || extension == ".json") options.format = extension.substr(1);
         else
             return parser.usage_error("--summary " + options.summary +

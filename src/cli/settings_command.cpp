@@ -11,7 +11,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
 #include "common/run_stop.h"
 #include "common/text_output.h"
 #include "forecast/settings_text.h"

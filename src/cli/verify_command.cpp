@@ -10,7 +10,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
 #include "files/files.h"
 #include "tools/verify/table.h"
 #include "tools/verify/verify.h"

@@ -1,12 +1,12 @@
 #pragma once
 // Numbers to and from decimal text, exactly, in the C locale's form whatever
-// the locale of the process, with no library beyond the C++ core.
+// the locale of the process.
 //
-// Every conversion works on the exact binary value with integers of any
-// size: a double is m * 2^e, and its decimal digits, rounded at any place,
-// come from m times a power of ten divided by a power of two, with the
-// remainder deciding the rounding. Text is read the same way: the decimal
-// digits as one integer, scaled by a power of ten, rounded once to 53 bits.
+// Written with {fmt} (the Dragonbox method for the shortest digits, exact
+// digits at any precision) and read with fast_float (the nearest double,
+// with exact big-integer arithmetic where the digits leave it open), both
+// used as headers only, so that the browser build, whose C++ library has no
+// floating-point std::to_chars, writes the same bytes as the native one.
 //
 // Infinities and NaNs are written "inf", "-inf", "nan", "-nan" (the sign bit).
 

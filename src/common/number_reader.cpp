@@ -3,12 +3,12 @@
 #include <charconv>
 
 #include "common/decimal.h"
+#include "common/text.h"
 
 namespace convcast {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // Length of the number grammar match at the start of `s`, or 0 when none.
 std::size_t match_number(std::string_view s, bool allow_fraction_and_exponent) {

@@ -11,9 +11,9 @@
 #include <string_view>
 #include <vector>
 
-namespace convcast {
+#include "common/text.h"  // is_blank
 
-[[nodiscard]] constexpr bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+namespace convcast {
 
 // A real number: the whole token must match the grammar above and be finite.
 [[nodiscard]] bool parse_real(std::string_view token, double& value);

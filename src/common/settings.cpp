@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "common/number_reader.h"
+#include "common/text.h"
 
 namespace convcast {
 
@@ -162,8 +163,6 @@ const SettingField* find_setting(std::string_view name) {
 }
 
 namespace {
-
-char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
 
 // Levenshtein distance, letters compared without case.
 std::size_t edit_distance(std::string_view a, std::string_view b) {

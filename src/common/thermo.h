@@ -9,8 +9,10 @@ namespace convcast {
 
 // Saturation vapour pressure over water (Magnus form), hPa, for t in °C.
 // Given the dew point it is the vapour pressure of the air. The constant
-// 241.9 is the single-precision value 241.899993896484375, as the sounding
-// conditioning has always used it; the arithmetic is double.
+// 241.9 is the single-precision value 241.899993896484375, the constant of
+// the single-precision form below, so that the sounding's conditioning and
+// the environment profile divide by the same number; the arithmetic is
+// double, and the report's humidities depend on these bits.
 // Not to be merged with the relative humidity of the model's initial state
 // (model/initial_state.cpp), which has the same form with 241.9 as a double
 // and gives other bits: each is a bit-exact part of the output.

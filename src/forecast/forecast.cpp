@@ -5,6 +5,7 @@
 #include <new>
 
 #include "common/error_log.h"
+#include "common/exit_codes.h"
 #include "common/fixed_fields.h"
 #include "common/number_reader.h"
 #include "common/run_stop.h"
@@ -18,13 +19,13 @@ namespace convcast {
 
 int exit_status(RunOutcome outcome) {
     switch (outcome) {
-    case RunOutcome::completed: return 0;
-    case RunOutcome::input_error: return 2;
-    case RunOutcome::unstable: return 3;
-    case RunOutcome::file_error: return 4;
-    case RunOutcome::internal_error: return 5;
+    case RunOutcome::completed: return exit_code::completed;
+    case RunOutcome::input_error: return exit_code::bad_input;
+    case RunOutcome::unstable: return exit_code::unstable;
+    case RunOutcome::file_error: return exit_code::file_error;
+    case RunOutcome::internal_error: return exit_code::internal_error;
     }
-    return 5;
+    return exit_code::internal_error;
 }
 
 const char* outcome_name(RunOutcome outcome) {

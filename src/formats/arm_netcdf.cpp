@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "common/text_output.h"
+#include "common/text.h"
 #include "files/files.h"
 #include "formats/readers.h"
 #include "formats/source_value.h"
@@ -340,12 +341,6 @@ std::vector<std::optional<ImportedValue>> read_values(int file, const Variable& 
             if (!missing(data[k]) && std::isfinite(data[k])) out[k] = value_from_double(data[k]);
     }
     return out;
-}
-
-std::string lower(std::string s) {
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 void convert_pressure(std::vector<std::optional<ImportedValue>>& values, const Variable& v) {

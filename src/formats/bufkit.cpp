@@ -45,6 +45,7 @@
 
 #include "common/civil_date.h"
 #include "common/number_reader.h"
+#include "common/text.h"
 #include "formats/readers.h"
 #include "formats/source_value.h"
 
@@ -103,13 +104,6 @@ std::vector<std::string> split_names(std::string_view text) {
     return names;
 }
 
-bool digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (c < '0' || c > '9') return false;
-    return true;
-}
-
 // "YYYYMMDDHH" of hours since 1970.
 std::string civil_from_hours(long hours) {
     const long long days = floor_days(hours, 24);
@@ -123,7 +117,7 @@ std::string civil_from_hours(long hours) {
 // "210311/1200" -> hours since 1970, or nothing when it is not such a time
 // (minutes other than 00 included: the date of a sounding is to the hour).
 std::optional<long> time_hours(std::string_view when) {
-    if (when.size() != 11 || when[6] != '/' || !digits(when.substr(0, 6)) || !digits(when.substr(7, 4)) ||
+    if (when.size() != 11 || when[6] != '/' || !all_digits(when.substr(0, 6)) || !all_digits(when.substr(7, 4)) ||
         when.substr(9, 2) != "00")
         return std::nullopt;
     const auto two = [&when](std::size_t at) { return (when[at] - '0') * 10 + (when[at + 1] - '0'); };
@@ -424,8 +418,7 @@ std::string bufkit_model_from_file_name(std::string_view file_name) {
     while (start <= file_name.size()) {
         std::size_t end = file_name.find_first_of("_.", start);
         if (end == std::string_view::npos) end = file_name.size();
-        std::string part(file_name.substr(start, end - start));
-        for (char& c : part) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        const std::string part = lower(file_name.substr(start, end - start));
         for (const auto& m : models)
             if (part == m[0]) return std::string(m[1]);
         start = end + 1;

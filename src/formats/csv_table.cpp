@@ -21,6 +21,7 @@
 #include <string>
 
 #include "common/number_reader.h"
+#include "common/text.h"
 #include "formats/readers.h"
 #include "formats/source_value.h"
 
@@ -37,12 +38,6 @@ constexpr std::array<std::string_view, 12> temperature_names = {
     "drybulb", "tempc"};
 constexpr std::array<std::string_view, 12> dew_point_names = {
     "dewpoint", "dewpointtemperature", "dwpt", "dwpc", "td", "tdew", "dewp", "dewpt", "dpt", "dp", "dew", "tdc"};
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string squeeze(std::string_view s) {
     std::string out;

@@ -15,6 +15,7 @@
 #include <string>
 
 #include "common/number_reader.h"
+#include "common/text.h"
 #include "formats/readers.h"
 #include "formats/source_value.h"
 
@@ -26,13 +27,6 @@ namespace {
 std::string_view columns(std::string_view line, std::size_t first, std::size_t last) {
     if (line.size() < first) return {};
     return trim(line.substr(first - 1, last - first + 1));
-}
-
-bool all_digits(std::string_view s) {
-    if (s.empty()) return false;
-    for (char c : s)
-        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
-    return true;
 }
 
 struct Header {

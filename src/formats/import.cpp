@@ -8,6 +8,7 @@
 
 #include "common/decimal.h"
 #include "common/number_reader.h"
+#include "common/text.h"
 #include "common/text_output.h"
 #include "files/files.h"
 #include "formats/readers.h"
@@ -419,12 +420,6 @@ bool pressures_rise(const std::vector<SourceLevel>& levels) {
         last = &*level.pressure_hpa;
     }
     return pairs > 0 && 2 * rising > pairs;
-}
-
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && (is_blank(text.front()) || text.front() == '\n')) text.remove_prefix(1);
-    while (!text.empty() && (is_blank(text.back()) || text.back() == '\n')) text.remove_suffix(1);
-    return text;
 }
 
 bool is_missing_marker(double value) {

@@ -170,8 +170,7 @@ std::vector<std::string> read_each_bufr_temp(std::string_view content, const Imp
 // Missing-value markers of the formats: -9999, -99999, -8888, -999.
 [[nodiscard]] bool is_missing_marker(double value);
 
-// The text without leading and trailing blanks.
-[[nodiscard]] std::string_view trim(std::string_view text);
+using convcast::trim;  // common/text.h, also by this namespace's name
 
 // Whether `bytes` are not a classic netCDF file, or one whose header's counts
 // all fit in the file (the library allocates whatever a damaged header

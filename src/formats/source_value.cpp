@@ -5,12 +5,12 @@
 
 #include "common/decimal.h"
 #include "common/number_reader.h"
+#include "common/text.h"
 
 namespace convcast::import_detail {
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 // -?digits(.digits)?: what input.dat gets written with.
 bool is_plain_decimal(std::string_view s) {

@@ -22,6 +22,7 @@
 #include <string>
 
 #include "common/number_reader.h"
+#include "common/text.h"
 #include "formats/readers.h"
 #include "formats/source_value.h"
 
@@ -41,10 +42,6 @@ std::vector<std::string_view> split_commas(std::string_view line) {
     return fields;
 }
 
-bool digits(std::string_view s) {
-    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // The station, time and position of the title's words ("OAX", "140616/1900",
 // and "41.32", "-96.37" where given). A time whose minutes are not 00 gives
 // no nominal date (YYYYMMDDHH holds none).
@@ -53,7 +50,7 @@ void read_title(const std::vector<std::string_view>& words, SourceSounding& out)
     out.station = std::string(words[0]);
     if (words.size() < 2) return;
     const std::string_view when = words[1];
-    if (when.size() == 11 && when[6] == '/' && digits(when.substr(0, 6)) && digits(when.substr(7, 4)) &&
+    if (when.size() == 11 && when[6] == '/' && all_digits(when.substr(0, 6)) && all_digits(when.substr(7, 4)) &&
         when.substr(9, 2) == "00") {
         const int year = (when[0] - '0') * 10 + (when[1] - '0');
         const std::string month(when.substr(2, 2)), day(when.substr(4, 2)), hour(when.substr(7, 2));

@@ -16,6 +16,7 @@
 #include <map>
 
 #include "common/number_reader.h"
+#include "common/text.h"
 #include "formats/readers.h"
 #include "formats/source_value.h"
 
@@ -70,19 +71,11 @@ std::optional<ReportKind> part_kind(std::string_view t) {
     return std::nullopt;
 }
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
 
 bool is_figures(std::string_view g) {
     if (g.size() != 5) return false;
     for (char c : g)
         if (!is_digit(c) && c != '/') return false;
-    return true;
-}
-
-bool all_digits(std::string_view g) {
-    if (g.empty()) return false;
-    for (char c : g)
-        if (!is_digit(c)) return false;
     return true;
 }
 

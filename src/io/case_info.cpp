@@ -2,10 +2,10 @@
 
 #include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <vector>
 
 #include "common/decimal.h"
+#include "common/json.h"
 #include "common/number_reader.h"
 
 namespace convcast {
@@ -241,30 +241,6 @@ private:
     std::size_t i_ = 0;
 };
 
-std::string json_text(std::string_view text) {
-    std::string out = "\"";
-    for (const char c : text) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (u < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(u));
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 // The shortest text that reads back as `value`: a JSON number.
 std::string shortest_text(double value) {
     return format_shortest(value);
@@ -293,22 +269,22 @@ std::string updated_case_info_json(std::string_view existing, std::string_view f
     if (members.empty()) return "{}\n";
     std::string text = "{\n";
     for (std::size_t i = 0; i < members.size(); ++i)
-        text += "  " + json_text(members[i].key) + ": " + members[i].value + (i + 1 < members.size() ? ",\n" : "\n");
+        text += "  " + json_string(members[i].key) + ": " + members[i].value + (i + 1 < members.size() ? ",\n" : "\n");
     return text + "}\n";
 }
 
 std::string case_info_json(const CaseInfo& info) {
     std::vector<std::string> members;
-    if (!info.station.empty()) members.push_back("\"station\": " + json_text(info.station));
-    if (!info.time.empty()) members.push_back("\"time\": " + json_text(info.time));
+    if (!info.station.empty()) members.push_back("\"station\": " + json_string(info.station));
+    if (!info.time.empty()) members.push_back("\"time\": " + json_string(info.time));
     if (info.elevation_m && std::isfinite(*info.elevation_m))
         members.push_back("\"elevation_m\": " + shortest_text(*info.elevation_m));
     if (info.latitude_deg && std::isfinite(*info.latitude_deg))
         members.push_back("\"latitude_deg\": " + shortest_text(*info.latitude_deg));
     if (info.longitude_deg && std::isfinite(*info.longitude_deg))
         members.push_back("\"longitude_deg\": " + shortest_text(*info.longitude_deg));
-    if (!info.source.empty()) members.push_back("\"source\": " + json_text(info.source));
-    if (!info.description.empty()) members.push_back("\"description\": " + json_text(info.description));
+    if (!info.source.empty()) members.push_back("\"source\": " + json_string(info.source));
+    if (!info.description.empty()) members.push_back("\"description\": " + json_string(info.description));
     if (members.empty()) return "{}\n";
     std::string text = "{\n";
     for (std::size_t i = 0; i < members.size(); ++i) text += "  " + members[i] + (i + 1 < members.size() ? ",\n" : "\n");

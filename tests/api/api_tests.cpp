@@ -62,7 +62,11 @@ TEST(ApiSettings, DefaultsAreTheExampleCaseAndNamesAreTheFileOrder) {
         const auto& field = fields[static_cast<std::size_t>(info.position - 1)];
         EXPECT_EQ(info.name, field.name);
         EXPECT_EQ(info.integer, std::holds_alternative<std::int32_t convcast::Settings::*>(field.member)) << info.name;
-        EXPECT_FALSE(info.description.empty()) << info.name;
+        // The description is the table's, with the table's unit.
+        EXPECT_TRUE(info.description.starts_with(field.description)) << info.name << ": " << info.description;
+        if (!field.unit.empty()) {
+            EXPECT_TRUE(info.description.ends_with(field.unit)) << info.name;
+        }
         EXPECT_EQ(api::find_setting(info.name), &info);
     }
     EXPECT_EQ(defaults.get("nz"), 81);
@@ -242,6 +246,23 @@ std::string csv_number(double value) {
     char buffer[32];
     const auto r = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::general, 6);
     return std::string(buffer, r.ptr);
+}
+
+// The names and exit statuses of the outcomes are the program's (README: exit statuses).
+TEST(ApiRun, EachOutcomeHasTheProgramsNameAndExitStatus) {
+    const struct {
+        api::Outcome outcome;
+        const char* name;
+        int status;
+    } cases[] = {
+        {api::Outcome::completed, "completed", 0},   {api::Outcome::input_error, "input error", 2},
+        {api::Outcome::unstable, "unstable", 3},     {api::Outcome::file_error, "file error", 4},
+        {api::Outcome::internal_error, "internal error", 5},
+    };
+    for (const auto& c : cases) {
+        EXPECT_STREQ(api::outcome_name(c.outcome), c.name);
+        EXPECT_EQ(api::exit_status(c.outcome), c.status) << c.name;
+    }
 }
 
 TEST(ApiRun, TheTraceHoldsTheValuesOfTheTraceTable) {

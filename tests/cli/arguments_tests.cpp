@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "cli/arguments.h"
-#include "cli/exit_codes.h"
+#include "common/exit_codes.h"
 #include "forecast/forecast.h"
 
 namespace convcast::cli {

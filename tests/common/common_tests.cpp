@@ -15,8 +15,10 @@
 
 #include "common/error_log.h"
 #include "common/fixed_fields.h"
+#include "common/json.h"
 #include "common/level_table.h"
 #include "common/number_reader.h"
+#include "common/text.h"
 #include "common/text_output.h"
 #include "test_support.h"
 
@@ -132,6 +134,27 @@ TEST(Text, Cp1251RefusesOtherCharactersAndMalformedUtf8WithThePosition) {
         EXPECT_THAT(testing::thrown_message<std::invalid_argument>([&] { (void)to_cp1251(c.utf8); }),
                     ::testing::HasSubstr(c.message));
     }
+}
+
+TEST(Text, HelpersSeeOnlyAsciiLettersDigitsAndBlanks) {
+    EXPECT_EQ(trim(" \t\r\n 25 hPa \r\n"), "25 hPa");
+    EXPECT_EQ(trim(" \n "), "");
+    EXPECT_EQ(lower("KDEN_2016.CSV"), "kden_2016.csv");
+    EXPECT_EQ(lower("\xC0\xD0\xB0\xC9"), "\xC0\xD0\xB0\xC9");  // Windows-1251 or UTF-8 letters stay as they are
+    for (const auto& [text, digits] : {std::pair<const char*, bool>{"0123456789", true}, {"", false}, {"12a", false},
+                                       {"-1", false}, {"1 ", false}, {"\xD9\xA1", false}})
+        EXPECT_EQ(all_digits(text), digits) << text;
+}
+
+TEST(Json, StringsAreValidJsonWhateverTheBytes) {
+    const std::pair<std::string, std::string> cases[] = {
+        {"OUN \"Norman\" C:\\", R"("OUN \"Norman\" C:\\")"},
+        {"two\nlines\r\tend", R"("two\nlines\r\tend")"},
+        {std::string("\0\x1b\x7f", 3), R"("\u0000\u001b\u007f")"},
+        {"72357 \xD0\x9D\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0\xD0\xBD 25\xC2\xB0", "\"72357 \xD0\x9D\xD0\xBE\xD1\x80\xD0\xBC\xD0\xB0\xD0\xBD 25\xC2\xB0\""},
+        {"cp1251 \xCD\xEE\xF0\xEC\xE0\xED", R"("cp1251 \ufffd\ufffd\ufffd\ufffd\ufffd\ufffd")"},
+    };
+    for (const auto& [text, json] : cases) EXPECT_EQ(json_string(text), json) << text;
 }
 
 TEST(ErrorLog, EntriesHaveASeparatorLine) {

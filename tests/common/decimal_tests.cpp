@@ -514,6 +514,19 @@ TEST(Decimal, RandomFormatFixed) {
     }
 }
 
+// More decimals than the 767 significant digits a double can have, where
+// the text is the exact value followed by zeros.
+TEST(Decimal, RandomFormatFixedBeyondTheExactDigits) {
+    Mismatches mismatches("fixed");
+    std::mt19937_64 random(12);
+    for (int i = 0; i < 3000; ++i) {
+        const double value = double_from_bits(random() % 0x4000000000000000);  // below 2: many decimals
+        const int decimals = 700 + static_cast<int>(random() % 420);
+        mismatches.check(format_fixed(value, decimals) == native_fixed(value, decimals),
+                         [&] { return hex(bits_of(value)) + " with " + std::to_string(decimals); });
+    }
+}
+
 TEST(Decimal, RandomFormatGeneral) {
     Mismatches mismatches("general");
     std::mt19937_64 random(2);

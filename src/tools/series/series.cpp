@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <functional>
 
+#include "common/json.h"
 #include "common/number_reader.h"
 #include "io/case_info.h"
 #include "tools/plot/axes.h"
@@ -234,16 +235,16 @@ std::string series_csv(const Series& series) {
 
 std::string series_json(const Series& series) {
     const std::vector<Column> cs = columns();
-    std::string text = "{\"station\": " + batch::json_string(series.station) + ", \"model\": " +
-                       (series.model.empty() ? std::string("null") : batch::json_string(series.model)) +
-                       ", \"run_time\": " + batch::json_string(series.run_time) + ", \"hours\": [";
+    std::string text = "{\"station\": " + json_string(series.station) + ", \"model\": " +
+                       (series.model.empty() ? std::string("null") : json_string(series.model)) +
+                       ", \"run_time\": " + json_string(series.run_time) + ", \"hours\": [";
     for (std::size_t r = 0; r < series.hours.size(); ++r) {
         text += r ? ",\n  {" : "\n  {";
         for (std::size_t k = 0; k < cs.size(); ++k) {
             const std::string v = cs[k].value(series.hours[r]);
-            text += (k ? ", " : "") + batch::json_string(cs[k].key) + ": ";
+            text += (k ? ", " : "") + json_string(cs[k].key) + ": ";
             if (v.empty() && cs[k].kind != Column::text) text += "null";
-            else if (cs[k].kind == Column::text) text += batch::json_string(v);
+            else if (cs[k].kind == Column::text) text += json_string(v);
             else if (cs[k].kind == Column::yes_no) text += v == "yes" ? "true" : "false";
             else if (v == "NaN" || v == "Inf" || v == "-Inf") text += "null";
             else text += v;

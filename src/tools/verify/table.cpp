@@ -7,6 +7,7 @@
 #include <map>
 
 #include "common/number_reader.h"
+#include "common/text.h"
 #include "formats/import.h"
 #include "formats/json_reader.h"
 #include "formats/readers.h"
@@ -17,12 +18,6 @@ namespace {
 
 using convcast::ImportError;
 using import_detail::JsonValue;
-
-std::string lower(std::string_view s) {
-    std::string out(s);
-    for (char& c : out) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return out;
-}
 
 std::string at_line(const std::string& file, int line) {
     return line > 0 ? file + ": line " + std::to_string(line) : file;
@@ -36,7 +31,7 @@ std::string column_list(const std::vector<std::string>& columns) {
 
 std::optional<double> number_of(std::string_view field) {
     double v = 0;
-    if (!parse_real(import_detail::trim(field), v)) return std::nullopt;
+    if (!parse_real(trim(field), v)) return std::nullopt;
     return v;
 }
 

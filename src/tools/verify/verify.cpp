@@ -7,6 +7,7 @@
 #include <stdexcept>
 
 #include "common/decimal.h"
+#include "common/json.h"
 #include "common/number_reader.h"
 
 namespace convcast::verify {
@@ -218,24 +219,6 @@ std::string json_number(double v) {
     return format_shortest(v);
 }
 
-std::string json_text(const std::string& s) {
-    std::string out = "\"";
-    for (char c : s) {
-        const auto u = static_cast<unsigned char>(c);
-        if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (u < 0x20) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", u);
-            out += buffer;
-        } else {
-            out += c;
-        }
-    }
-    return out + "\"";
-}
-
 std::string json_estimate(const Estimate& e) {
     return "{\"value\": " + json_number(e.value) + ", \"low\": " + json_number(e.interval.low) +
            ", \"high\": " + json_number(e.interval.high) + "}";
@@ -250,7 +233,7 @@ std::string json_table(const Contingency& t) {
 std::string json_yes_no(const YesNoResult& r, const std::string& indent, bool intervals) {
     std::string out = "{\n" + indent + "  \"table\": " + json_table(r.table);
     for (std::size_t k = 0; k < score_count; ++k) {
-        out += ",\n" + indent + "  " + json_text(std::string(score_key(all_scores[k]))) + ": ";
+        out += ",\n" + indent + "  " + json_string(score_key(all_scores[k])) + ": ";
         out += intervals ? json_estimate(r.scores[k]) : json_number(r.scores[k].value);
     }
     return out + "\n" + indent + "}";
@@ -258,7 +241,7 @@ std::string json_yes_no(const YesNoResult& r, const std::string& indent, bool in
 
 std::string json_strings(const std::vector<std::string>& items) {
     std::string out = "[";
-    for (std::size_t k = 0; k < items.size(); ++k) { out += k > 0 ? ", " : ""; out += json_text(items[k]); }
+    for (std::size_t k = 0; k < items.size(); ++k) { out += k > 0 ? ", " : ""; out += json_string(items[k]); }
     return out + "]";
 }
 
@@ -277,10 +260,10 @@ std::string report_json(const Report& r) {
     out += std::string("  \"common_rows\": ") + (r.options.common_rows ? "true" : "false") + ",\n";
     if (r.join) {
         const JoinSummary& j = *r.join;
-        out += "  \"join\": {\"key\": " + json_text(j.key) + ", \"summary_rows\": " + std::to_string(j.summary_rows) +
+        out += "  \"join\": {\"key\": " + json_string(j.key) + ", \"summary_rows\": " + std::to_string(j.summary_rows) +
                ", \"observed_rows\": " + std::to_string(j.observed_rows) + ", \"joined\": " +
                std::to_string(j.joined) + ", \"left_out_by_only\": " + std::to_string(j.left_out_by_only) +
-               ",\n    \"event\": " + json_text(j.event) + ", \"only\": " + json_text(j.only) +
+               ",\n    \"event\": " + json_string(j.event) + ", \"only\": " + json_string(j.only) +
                ",\n    \"summary_unmatched\": " + json_strings(j.summary_unmatched) +
                ",\n    \"observed_unmatched\": " + json_strings(j.observed_unmatched) + "},\n";
     }
@@ -288,8 +271,8 @@ std::string report_json(const Report& r) {
     for (std::size_t n = 0; n < r.forecasts.size(); ++n) {
         const ForecastResult& f = r.forecasts[n];
         out += n > 0 ? ",\n    {\n" : "\n    {\n";
-        out += "      \"name\": " + json_text(f.name) + ",\n";
-        out += "      \"kind\": " + json_text(kind_name(f.kind)) + ",\n";
+        out += "      \"name\": " + json_string(f.name) + ",\n";
+        out += "      \"kind\": " + json_string(kind_name(f.kind)) + ",\n";
         out += "      \"rows\": " + std::to_string(f.rows) + ",\n";
         out += "      \"events\": " + std::to_string(f.events) + ",\n";
         out += "      \"missing\": " + std::to_string(f.missing);
@@ -328,7 +311,7 @@ std::string report_json(const Report& r) {
         }
         if (f.against_first) {
             const AreaDifference& d = *f.against_first;
-            out += ",\n      \"roc_area_minus_first\": {\"reference\": " + json_text(d.reference) +
+            out += ",\n      \"roc_area_minus_first\": {\"reference\": " + json_string(d.reference) +
                    ", \"rows\": " + std::to_string(d.rows) + ", \"value\": " + json_number(d.difference.value) +
                    ", \"low\": " + json_number(d.difference.interval.low) +
                    ", \"high\": " + json_number(d.difference.interval.high) + "}";

@@ -1,6 +1,7 @@
 #pragma once
 // The exit statuses of the process, the same for the plain run and every
-// command. A run's outcome maps onto them through exit_status(RunOutcome).
+// command. A run's outcome maps onto them through exit_status(RunOutcome)
+// (forecast/forecast.h), which the library's exit_status(Outcome) takes too.
 
 namespace convcast::exit_code {
 
