@@ -95,7 +95,7 @@ val setting_list() {
         e.set("position", field.position);
         e.set("name", std::string(field.name));
         e.set("integer", field.is_integer());
-        e.set("unit", cp1251_to_utf8(field.unit));
+        e.set("unit", std::string(field.unit));  // UTF-8 in the table, as the descriptions
         e.set("description", std::string(field.description));
         e.set("defaultValue", field.default_value);
         list.call<void>("push", e);

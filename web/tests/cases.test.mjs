@@ -81,6 +81,7 @@ test('the core reads, checks and writes the settings: the program\'s grammar, ra
   const fields = readFileSync(join(root, 'src', 'common', 'settings.cpp'), 'utf8');
   const names = [...fields.matchAll(/SettingField\{(\d+), "(\w+)"/g)].map(([, position, n]) => [Number(position), n]);
   assert.deepEqual(core.settingList().map((f) => [f.position, f.name]), names);
+  assert.equal(core.settingList().find((f) => f.name === 't_surface_c').unit, '°C');  // the table's text, as it is
   const file = core.settingsFile(settings, 'in_settings.dat');
   assert.equal(file.entries[12].text, '81');
   assert.ok(file.entries[12].comment.startsWith('13. Число уровней модели.'), file.entries[12].comment);
