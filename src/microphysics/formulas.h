@@ -1,10 +1,10 @@
 #pragma once
 // The small pure formulas of the bulk microphysics, in cgs units (radii in cm,
 // densities in g/cm³, fall speeds in cm/s, number concentrations per cm³).
-// π is 3.14 throughout: the constants of the scheme (the intercepts, the
-// thresholds of the hail classes) are fitted with that value, and the slopes,
-// radii and rates of every level, and so the report, depend on its bits;
-// every expression keeps its written order of operations.
+// π is 3.14 throughout, the value the model's formulas are written with: the
+// slopes, radii and rates of every level, and so the report, depend on its
+// bits, and math's π would change them; every expression keeps its written
+// order of operations.
 
 #include <cmath>
 #include <optional>
