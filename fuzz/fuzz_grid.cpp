@@ -43,11 +43,10 @@ bool has_complex_packing(const std::string& bytes) {
     return false;
 }
 
-// Whether a message of `bytes` declares GRIB edition 1. ecCodes can loop
-// without end computing the validity date of a damaged GRIB1 message (seen
-// in grib_get_long of "validityDate"), another fault of the library that
-// convcast cannot catch, so inputs holding such a message are not fuzzed
-// either (GRIB2 with simple packing, and netCDF, are).
+// Whether a message of `bytes` declares GRIB edition 1. ecCodes has looped
+// without end inside damaged GRIB1 messages (in grib_get_long), another
+// fault of the library that convcast cannot catch, so inputs holding such a
+// message are not fuzzed either (GRIB2 with simple packing, and netCDF, are).
 bool has_edition_1(const std::string& bytes) {
     for (std::size_t at = bytes.find("GRIB"); at != std::string::npos; at = bytes.find("GRIB", at + 4))
         if (at + 7 < bytes.size() && bytes[at + 7] == 1) return true;

@@ -291,6 +291,47 @@ struct GridShape {
     LambertConformal lambert;
 };
 
+// The valid date (YYYYMMDD) and time (HHMM) of a field: its reference time
+// plus its forecast time, computed here from the coded keys (GRIB2:
+// forecastTime of the product templates 4.0 to 4.15; GRIB1: P1), each in
+// indicatorOfUnitOfTimeRange. Not ecCodes' own validityDate: on some damaged
+// messages it loops without end. Nothing when a key is missing, the unit is
+// not one of minutes, hours, days, 3, 6 or 12 hours or seconds, or the time
+// lies beyond ten thousand years.
+std::optional<std::pair<long, long>> validity_of(const Handle& h, long reference_date, long reference_time) {
+    const std::optional<long> edition = h.whole("edition");
+    const std::optional<long> unit = h.whole("indicatorOfUnitOfTimeRange");
+    const std::optional<long> step = h.whole(edition == 1 ? "P1" : "forecastTime");
+    if (!unit || !step) return std::nullopt;
+    long long seconds_per_unit = 0;
+    switch (*unit) {
+    case 0: seconds_per_unit = 60; break;
+    case 1: seconds_per_unit = 3600; break;
+    case 2: seconds_per_unit = 86400; break;
+    case 10: seconds_per_unit = 3 * 3600; break;
+    case 11: seconds_per_unit = 6 * 3600; break;
+    case 12: seconds_per_unit = 12 * 3600; break;
+    case 13: seconds_per_unit = edition == 1 ? 15 * 60 : 1; break;  // GRIB1: a quarter hour; GRIB2: a second
+    case 254: seconds_per_unit = edition == 1 ? 1 : 0; break;
+    default: break;
+    }
+    constexpr long long limit = 10000LL * 366 * 86400;
+    if (seconds_per_unit == 0 || *step > limit / seconds_per_unit || *step < -limit / seconds_per_unit)
+        return std::nullopt;
+    const long year = reference_date / 10000, month = reference_date / 100 % 100, day = reference_date % 100;
+    if (year < 0 || year > 9999 || month < 1 || month > 12 || day < 1 || day > 31 || reference_time < 0 ||
+        reference_time / 100 > 23 || reference_time % 100 > 59)
+        return std::nullopt;
+    const long long seconds = days_from_civil(year, month, day) * 86400 + reference_time / 100 * 3600LL +
+                              reference_time % 100 * 60LL + *step * seconds_per_unit;
+    const long long days = floor_days(seconds, 86400);
+    const long long rest = seconds - days * 86400;
+    const CivilDate date = civil_from_days(days);
+    if (date.year < 0 || date.year > 9999) return std::nullopt;
+    return std::make_pair(static_cast<long>(date.year * 10000 + date.month * 100 + date.day),
+                          static_cast<long>(rest / 3600 * 100 + rest / 60 % 60));
+}
+
 }  // namespace
 
 GridField read_grib_grid_bytes(const std::string& bytes, const std::string& name, const ReadOptions& options) {
@@ -309,10 +350,11 @@ GridField read_grib_grid_bytes(const std::string& bytes, const std::string& name
         const std::optional<long> level = h.whole("level");
         const std::optional<Wanted> w = wanted(h.text("shortName"), h.text("typeOfLevel"), level.value_or(-1));
         if (!w) continue;
-        const long vdate = h.whole("validityDate").value_or(0), vtime = h.whole("validityTime").value_or(0);
+        const long rdate = h.whole("dataDate").value_or(0), rtime = h.whole("dataTime").value_or(0);
+        const auto [vdate, vtime] = validity_of(h, rdate, rtime).value_or(std::make_pair(0L, 0L));
         const std::string time = iso_time(vdate, vtime);
         by_time[time].push_back({k, *w, level.value_or(0)});
-        reference[time] = {h.whole("dataDate").value_or(0), h.whole("dataTime").value_or(0)};
+        reference[time] = {rdate, rtime};
         validity[time] = {vdate, vtime};
     }
     if (by_time.empty())
