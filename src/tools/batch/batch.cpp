@@ -15,8 +15,10 @@
 #include <thread>
 
 #include "common/decimal.h"
+#include "common/json.h"
 #include "common/number_reader.h"
 #include "common/run_stop.h"
+#include "common/text.h"
 #include "common/text_output.h"
 #include "files/files.h"
 #include "indices/kinematics.h"
@@ -27,13 +29,7 @@ namespace convcast::batch {
 
 namespace {
 
-bool is_blank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
-std::string_view trim(std::string_view text) {
-    while (!text.empty() && is_blank(text.front())) text.remove_prefix(1);
-    while (!text.empty() && is_blank(text.back())) text.remove_suffix(1);
-    return text;
-}
 
 // A whole string of decimal digits (no sign, no blanks) as a number.
 bool whole_number(std::string_view text, long long& value) {
@@ -525,39 +521,6 @@ std::string csv_field(std::string_view text) {
         quoted += c;
     }
     return quoted + "\"";
-}
-
-std::string json_string(std::string_view text) {
-    std::string out = "\"";
-    while (!text.empty()) {
-        const std::size_t length = utf8_sequence_length(text);
-        if (length == 0) {  // not UTF-8: the replacement character keeps the document valid
-            out += "\\ufffd";
-            text.remove_prefix(1);
-            continue;
-        }
-        const char c = text.front();
-        if (length > 1) {
-            out.append(text.substr(0, length));
-        } else if (c == '"' || c == '\\') {
-            out += '\\';
-            out += c;
-        } else if (c == '\n') {
-            out += "\\n";
-        } else if (c == '\r') {
-            out += "\\r";
-        } else if (c == '\t') {
-            out += "\\t";
-        } else if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-            char buffer[8];
-            std::snprintf(buffer, sizeof buffer, "\\u%04x", static_cast<unsigned>(static_cast<unsigned char>(c)));
-            out += buffer;
-        } else {
-            out += c;
-        }
-        text.remove_prefix(length);
-    }
-    return out + "\"";
 }
 
 namespace {

@@ -196,8 +196,7 @@ struct SummaryLayout {
 // {"cases": [ {...}, ... ]} with the same fields as the CSV.
 [[nodiscard]] std::string summary_json(const std::vector<CaseResult>& results, const SummaryLayout& layout = {});
 
-// Field quoting and string escaping (exposed for the tests).
+// Field quoting (exposed for the tests); strings in JSON are common/json.h's.
 [[nodiscard]] std::string csv_field(std::string_view text);
-[[nodiscard]] std::string json_string(std::string_view text);
 
 }  // namespace convcast::batch

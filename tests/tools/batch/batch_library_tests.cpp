@@ -9,6 +9,7 @@
 #include <tuple>
 
 #include "common/fixed_fields.h"
+#include "common/json.h"
 #include "readers.h"
 #include "tools/batch/batch.h"
 #include "test_support.h"
