@@ -123,7 +123,7 @@ extension = Pybind11Extension(
                   ([("CONVCAST_SYSTEM_MATH", "1")] if os.environ.get("CONVCAST_SYSTEM_MATH") == "1" else []),
     # The model's floating point is part of its behaviour: the same flags as
     # the CMake build (no contraction into fused multiply-adds, no fast-math).
-    extra_compile_args=["-O3", "-ffp-contract=off", "-fno-fast-math"],
+    extra_compile_args=["-O3", "-ffp-contract=off", "-fno-fast-math", "-Wno-psabi"],
     libraries=["dl"],
     cxx_std=20,
 )

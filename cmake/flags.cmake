@@ -3,11 +3,9 @@
 add_compile_options(-ffp-contract=off -fno-fast-math -Wall -Wextra)
 
 # The four-level code passes four-double vectors by value to always-inlined
-# formulas inside one function: clang warns that such a call would change the
-# ABI of a build without AVX, which no call of these crosses.
-if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
-  add_compile_options(-Wno-psabi)
-endif()
+# formulas inside one function: GCC notes and clang warns that such a call
+# would change the ABI of a build without AVX, which no call of these crosses.
+add_compile_options(-Wno-psabi)
 
 # Warnings as errors: the scripts of scripts/ and .ci/ build with it on, so
 # that a new warning fails there instead of scrolling past.
