@@ -136,9 +136,12 @@ private:
         at_ += padded;
         return true;
     }
+    // A name the library can hand back: at most NC_MAX_NAME (256) bytes, which
+    // is what the callers' buffers hold (the library copies a longer one past
+    // their end).
     bool name() {
         std::uint64_t n = 0;
-        return count(n) && skip_padded(n);
+        return count(n) && n <= 256 && skip_padded(n);
     }
     // Bytes of a value of `type`; 0 for a type the format does not have (the
     // library divides by that size).
