@@ -229,6 +229,12 @@ public:
         std::size_t n = 0;
         int status = eccodes().get_size(h_, key, &n);
         if (status != 0) throw GridError(where_ + ": cannot read its " + key + ": " + eccodes().error_message(status));
+        // A damaged message can declare billions of points; the finest global
+        // grids have tens of millions.
+        constexpr std::size_t most_values = 100'000'000;
+        if (n > most_values)
+            throw GridError(where_ + ": its " + key + " declares " + std::to_string(n) +
+                            " values; expected at most " + std::to_string(most_values) + " (a damaged message?)");
         std::vector<double> v(n);
         status = eccodes().get_double_array(h_, key, v.data(), &n);
         if (status != 0) throw GridError(where_ + ": cannot read its " + key + ": " + eccodes().error_message(status));
