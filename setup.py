@@ -12,6 +12,7 @@ CONVCAST_BUILD_JOBS sets the number of parallel compilations (default: up to
 import ctypes.util
 import glob
 import os
+import sys
 import re
 import subprocess
 
@@ -99,12 +100,18 @@ class build_ext_with_stub(build_ext):
 
     def run(self):
         super().run()
-        import importlib.util
+        import importlib
 
         path = self.get_ext_fullpath("convcast._convcast")
-        spec = importlib.util.spec_from_file_location("convcast._convcast", path)
-        module = importlib.util.module_from_spec(spec)
-        spec.loader.exec_module(module)
+        # The extension alone, by its own name from its folder (not the package,
+        # whose __init__ needs numpy and the rest).
+        directory = os.path.dirname(path)
+        sys.path.insert(0, directory)
+        try:
+            module = importlib.import_module("_convcast")
+        finally:
+            sys.path.remove(directory)
+            sys.modules.pop("_convcast", None)
         with open(os.path.join(ROOT, "python", "convcast", "__init__.pyi.in"), encoding="utf-8") as f:
             template = f.read()
         with open(os.path.join(os.path.dirname(path), "__init__.pyi"), "w", encoding="utf-8") as f:

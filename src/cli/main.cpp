@@ -45,7 +45,7 @@ constexpr const char* usage_text =
     "       convcast grid FILE -o OUT.nc [--region LAT0,LAT1,LON0,LON1] [--step N] [--time TIME] [-j N]\n"
     "                     [--map FILE.svg]   the model on every column of a GRIB or netCDF field\n"
     "       convcast digest [CASE_DIR]  a digest of the run's whole model state, to compare machines\n"
-    "       convcast verify SUMMARY --observed OBS.csv --event COND [--forecast SPEC ...]\n"
+    "       convcast verify SUMMARY --observed OBS.csv --event COND [--forecast WHAT ...]\n"
     "                                the forecasts of a summary scored against observed events\n"
     "       convcast help [COMMAND]  the options of a command, as 'convcast COMMAND --help'\n"
     "       convcast --version       the version of convcast\n";

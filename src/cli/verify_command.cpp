@@ -39,7 +39,7 @@ constexpr const char* verify_help =
     "  --only COND       compare only the rows where COND holds (\"cat!=1\"); repeated:\n"
     "                    all must hold. A column in both files is summary.NAME or\n"
     "                    observed.NAME\n"
-    "  --forecast SPEC   a forecast to score (repeat for several; default: thunderstorm,\n"
+    "  --forecast WHAT   a forecast to score (repeat for several; default: thunderstorm,\n"
     "                    cloud_top_km, updraft_ms):\n"
     "                    a column of yes/no: the contingency table, POD, FAR, success\n"
     "                    ratio, POFD, CSI, frequency bias, HSS, PSS, ETS;\n"
@@ -71,7 +71,7 @@ constexpr const char* verify_help =
 int verify_command(std::span<const std::string_view> args) {
     std::optional<std::string> summary_path, observed_path, event_text, svg_path, title;
     std::string key = "case";
-    std::vector<std::string> only_texts, forecast_specs;
+    std::vector<std::string> only_texts, forecast_texts;
     bool json = false;
     verify::VerifyOptions options;
     int seed = 1;
@@ -85,7 +85,7 @@ int verify_command(std::span<const std::string_view> args) {
                     event_text = std::string(v.text);
                 })
         .option({"--only"}, "COLUMN OP VALUE, as cat!=1", [&](const cli::OptionValue& v) { only_texts.emplace_back(v.text); })
-        .option({"--forecast"}, "a column or COLUMN OP VALUE", [&](const cli::OptionValue& v) { forecast_specs.emplace_back(v.text); })
+        .option({"--forecast"}, "a column or COLUMN OP VALUE", [&](const cli::OptionValue& v) { forecast_texts.emplace_back(v.text); })
         .whole_number({"--bootstrap"}, "the resamples", 0, 100000, options.bootstrap)
         .whole_number({"--seed"}, "the seed", 0, std::numeric_limits<int>::max(), seed)
         .flag({"--common-rows"}, [&] { options.common_rows = true; })
@@ -98,7 +98,7 @@ int verify_command(std::span<const std::string_view> args) {
     if (!observed_path) return parser.usage_error("--observed is missing (the CSV of the observed events)");
     if (!event_text) return parser.usage_error("--event is missing (the observed event, as cat>=2)");
     options.seed = static_cast<std::uint64_t>(seed);
-    if (forecast_specs.empty()) forecast_specs = {"thunderstorm", "cloud_top_km", "updraft_ms"};
+    if (forecast_texts.empty()) forecast_texts = {"thunderstorm", "cloud_top_km", "updraft_ms"};
 
     verify::Report report;
     try {
@@ -112,7 +112,7 @@ int verify_command(std::span<const std::string_view> args) {
         verify::keep_only(joined, only);
         const std::vector<double> events = verify::observed_of(joined, event);
         std::vector<verify::ForecastInput> forecasts;
-        for (const std::string& spec : forecast_specs) forecasts.push_back(verify::forecast_of(joined, spec));
+        for (const std::string& text : forecast_texts) forecasts.push_back(verify::forecast_of(joined, text));
         if (joined.rows.empty())
             throw verify::InputError("no rows to verify: " + std::to_string(joined.summary.joined) + " joined by " + key +
                                      (only.empty() ? std::string() : ", " + std::to_string(joined.summary.left_out_by_only) + " left out by --only"));

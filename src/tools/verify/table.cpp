@@ -370,8 +370,8 @@ void keep_only(Joined& joined, const std::vector<Condition>& conditions) {
     joined.summary.only = text;
 }
 
-ForecastInput forecast_of(const Joined& joined, std::string_view spec) {
-    const std::string text(import_detail::trim(spec));
+ForecastInput forecast_of(const Joined& joined, std::string_view given) {
+    const std::string text(import_detail::trim(given));
     ForecastInput f;
     f.name = text;
     constexpr double nan = std::numeric_limits<double>::quiet_NaN();

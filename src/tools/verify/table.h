@@ -97,7 +97,7 @@ void keep_only(Joined& joined, const std::vector<Condition>& conditions);
 // A forecast given on the command line: a column ("stp", "thunderstorm"), or
 // a condition on one ("ship>=1"). A column whose every value is yes or no
 // (or true/false) is a yes/no forecast; any other holds numbers.
-[[nodiscard]] ForecastInput forecast_of(const Joined& joined, std::string_view spec);
+[[nodiscard]] ForecastInput forecast_of(const Joined& joined, std::string_view given);
 
 // 1 where the event holds, 0 where not, NaN where its field is missing.
 [[nodiscard]] std::vector<double> observed_of(const Joined& joined, const Condition& event);
